@@ -1,0 +1,77 @@
+#include "cli/input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace plenq::cli {
+
+std::optional<std::string> ReadInputBytes(const std::string& path) {
+    if (path.empty() || path == "-") {
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        std::string bytes;
+        char buffer[1 << 16];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+            bytes.append(buffer, n);
+        }
+        if (std::ferror(stdin)) {
+            std::cerr << "plenq-zorvik: cannot read standard input\n";
+            return std::nullopt;
+        }
+        return bytes;
+    }
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::cerr << "plenq-zorvik: cannot read " << path << ": " << std::strerror(errno) << "\n";
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size > 0) {
+            bytes.reserve(static_cast<size_t>(size));
+        }
+        std::rewind(f);
+    }
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        bytes.append(buffer, n);
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        std::cerr << "plenq-zorvik: cannot read " << path << ": read error\n";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool WriteOutputBytes(const std::string& bytes) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        return false;
+    }
+    return std::fflush(stdout) == 0;
+}
+
+void PrintRunTimeError(int number, const char* description) {
+    std::fprintf(stderr, "error %d: %s\n", number, description);
+}
+
+}  // namespace plenq::cli

@@ -1,0 +1,26 @@
+// Conversions between UTF-16 text, UTF-8 and the Windows-1252 code page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plenq {
+
+// Bytes read as Windows-1252, as a Windows host reading an ANSI file does. The five bytes
+// that the code page leaves undefined (81, 8D, 8F, 90, 9D) become U+0081 ... U+009D.
+std::u16string DecodeWindows1252(std::string_view bytes);
+
+// The Windows-1252 byte of a character, or -1 when the code page has none for it.
+int Windows1252Byte(char16_t c) noexcept;
+
+// Text as Windows-1252 bytes; characters without a byte become `substitute`.
+std::string EncodeWindows1252(std::u16string_view text, char substitute = '?');
+
+// UTF-16 as UTF-8. A lone surrogate becomes U+FFFD.
+std::string EncodeUtf8(std::u16string_view text);
+void AppendUtf8(std::string& out, std::u16string_view text);
+
+// UTF-8 as UTF-16. Malformed sequences become U+FFFD.
+std::u16string DecodeUtf8(std::string_view bytes);
+
+}  // namespace plenq

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian 12. Run as root or with sudo available.
+#   scripts/setup.sh            native build and tests (compiler, CMake, GoogleTest)
+#   scripts/setup.sh --windows  also MinGW-w64, widl and 32/64-bit Wine for the DLLs
+#   scripts/setup.sh --bench    also unrtf and Google Benchmark for the benchmark
+set -euo pipefail
+
+want_windows=0
+want_bench=0
+for arg in "$@"; do
+  case "$arg" in
+    --windows) want_windows=1 ;;
+    --bench) want_bench=1 ;;
+    --all) want_windows=1; want_bench=1 ;;
+    *) echo "setup.sh: unknown option $arg" >&2; exit 1 ;;
+  esac
+done
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+APT=(env DEBIAN_FRONTEND=noninteractive $SUDO apt-get -y -q -o DPkg::Lock::Timeout=600)
+
+packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config)
+if [ "$want_bench" = 1 ]; then
+  packages+=(libbenchmark-dev unrtf time python3)
+fi
+if [ "$want_windows" = 1 ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  packages+=(g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 mingw-w64-tools libwine-dev
+             wine wine64 wine32:i386)
+fi
+
+"${APT[@]}" update >/dev/null
+"${APT[@]}" install --no-install-recommends "${packages[@]}" >/dev/null
+echo "setup.sh: installed ${packages[*]}"

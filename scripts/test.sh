@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds and runs every test: native (Release), native under ASan/UBSan, and the Windows
+# DLLs of both bitnesses under Wine. `--native` skips the Windows part.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+gen=()
+if command -v ninja >/dev/null; then gen=(-G Ninja); fi
+
+echo "== native build and tests"
+cmake -S . -B build "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENQ_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize -j"$jobs" --output-on-failure
+
+if [ "${1:-}" != "--native" ]; then
+  echo "== Windows DLLs under Wine"
+  bash scripts/wine-tests.sh
+fi
