@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+// Runs the tool through the shell with `args`; standard error goes to standard output.
+ToolRun RunTool(const std::string& args) {
+    const std::string command = std::string("'") + PLENQ_CLI_PATH + "' " + args + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(Code128Command, OutputsAndStatuses) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"code128 --codes AB12345", 0, "204,65,66,49,199,55,77,39,206\n"},
+        {"code128 AB12345", 0,
+         "\xC3\x8C"
+         "AB1\xC3\x87"
+         "7M'\xC3\x8E\n"},
+        {"code128 'A\xC3\x86"
+         "B' --codes",
+         0, "204,65,198,66,55,206\n"},
+        {"code128 ''", 0, "\n"},
+        {"code128 --codes '\xC3\xA9'", 0, "\n"},
+        {"code128 --codes -- --codes", 0, "204,45,45,99,111,100,101,115,70,206\n"},
+        {"code128 \"$(printf 'z%.0s' $(seq 365))\"", 3, "error 6: Overflow\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_EQ(run.out, c.out) << c.args;
+    }
+    EXPECT_EQ(RunTool("code128").status, 1);
+    EXPECT_EQ(RunTool("code128 a b").status, 1);
+}
+
+}  // namespace
