@@ -1,0 +1,110 @@
+// Library exports, entry point and class object shared by both servers.
+#include "component/com_frame.h"
+
+namespace plenq::com {
+namespace {
+
+HMODULE g_module = nullptr;
+LONG g_objects = 0;
+LONG g_locks = 0;
+// Room for the longest path Windows allows.
+wchar_t g_modulePath[32768] = {};
+
+// The class object is static: it lives as long as the DLL and does not count as an object.
+class ClassFactory : public IClassFactory {
+  public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) {
+            return E_POINTER;
+        }
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+            *ppv = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+        if (ppv == nullptr) {
+            return E_POINTER;
+        }
+        *ppv = nullptr;
+        if (outer != nullptr) {
+            return CLASS_E_NOAGGREGATION;
+        }
+        return CreateServerObject(riid, ppv);
+    }
+    STDMETHODIMP LockServer(BOOL lock) override {
+        if (lock) {
+            InterlockedIncrement(&g_locks);
+        } else if (InterlockedDecrement(&g_locks) < 0) {
+            // An unbalanced unlock must not leave the DLL unloadable for ever.
+            InterlockedIncrement(&g_locks);
+        }
+        return S_OK;
+    }
+};
+
+ClassFactory g_factory;
+
+}  // namespace
+
+HMODULE ThisModule() {
+    return g_module;
+}
+const wchar_t* ThisModulePath() noexcept {
+    return g_modulePath;
+}
+void ObjectCreated() {
+    InterlockedIncrement(&g_objects);
+}
+void ObjectDestroyed() {
+    InterlockedDecrement(&g_objects);
+}
+
+}  // namespace plenq::com
+
+using namespace plenq::com;
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_module = instance;
+        DisableThreadLibraryCalls(instance);
+        DWORD size = GetModuleFileNameW(instance, g_modulePath, ARRAYSIZE(g_modulePath));
+        if (size == 0 || size >= ARRAYSIZE(g_modulePath)) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (!IsEqualCLSID(clsid, ThisServer().clsid)) {
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
+    return g_factory.QueryInterface(riid, ppv);
+}
+
+HRESULT WINAPI DllCanUnloadNow() {
+    return (g_objects == 0 && g_locks == 0) ? S_OK : S_FALSE;
+}
+
+HRESULT WINAPI DllRegisterServer() {
+    return RegisterServer();
+}
+
+HRESULT WINAPI DllUnregisterServer() {
+    return UnregisterServer();
+}
+
+}  // extern "C"

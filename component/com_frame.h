@@ -1,0 +1,198 @@
+// The in-process server frame shared by plenq_zorvik.dll and zorvikRes.dll: module counts, the
+// class object, registration, the error convention and an IDispatch base class driven by the
+// type library embedded in the DLL.
+#pragma once
+
+#include <oaidl.h>
+#include <ole2.h>
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace plenq::com {
+
+// Everything that tells one server from the other. One table per DLL drives the class object,
+// registration, unregistration and the Source of error information.
+struct ServerIdentity {
+    const wchar_t* progId;         // "plenq_zorvik.funct"
+    const wchar_t* interfaceName;  // "_funct"
+    const wchar_t* classVersion;   // "1.0"
+    CLSID clsid;
+    IID iid;
+    GUID libid;
+    WORD libMajor;
+    WORD libMinor;
+};
+
+// Supplied by each DLL.
+const ServerIdentity& ThisServer();
+// Creates a new object of the DLL's class and asks it for `riid`.
+HRESULT CreateServerObject(REFIID riid, void** ppv);
+
+HMODULE ThisModule();
+// Full path of this DLL, taken once when it is loaded.
+const wchar_t* ThisModulePath() noexcept;
+// Live objects keep the DLL loaded (DllCanUnloadNow).
+void ObjectCreated();
+void ObjectDestroyed();
+
+// Registry entries of the server and its type library, and their removal.
+HRESULT RegisterServer();
+HRESULT UnregisterServer();
+
+// Call from a catch block: turns the exception in flight into the HRESULT and error information
+// of the automation convention (0x800A0000 + number). Never throws.
+HRESULT ReportCurrentException() noexcept;
+// Sets the calling thread's error information for `hr` with `description`.
+HRESULT ReportError(HRESULT hr, std::wstring_view description) noexcept;
+
+// Runs `body` and converts anything it throws; the one place exceptions stop at the boundary.
+template <class Body>
+HRESULT Guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return ReportCurrentException();
+    }
+}
+
+// Views of BSTRs for the portable core; a null BSTR is the empty string.
+std::u16string_view View(BSTR text) noexcept;
+// A new BSTR holding `text`; throws std::bad_alloc when memory runs out.
+BSTR MakeBstr(std::u16string_view text);
+
+// IDispatch::Invoke through the type information, after putting named arguments in place,
+// supplying omitted optional strings and accepting any string value for a BSTR* parameter.
+// Nothing is written back to the caller's arguments.
+HRESULT InvokeThroughTypeInfo(ITypeInfo* typeInfo, void* instance, DISPID member, LCID lcid,
+                              WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
+                              UINT* argErr);
+
+// Base of the server's objects: reference counting, QueryInterface, ISupportErrorInfo and
+// IDispatch on top of the dual interface `Interface` described by the embedded type library.
+template <class Interface>
+class DispatchObject : public Interface, public ISupportErrorInfo {
+  public:
+    DispatchObject() { ObjectCreated(); }
+    virtual ~DispatchObject() {
+        if (typeInfo_ != nullptr) {
+            typeInfo_->Release();
+        }
+        ObjectDestroyed();
+    }
+    DispatchObject(const DispatchObject&) = delete;
+    DispatchObject& operator=(const DispatchObject&) = delete;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) {
+            return E_POINTER;
+        }
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+            IsEqualIID(riid, ThisServer().iid)) {
+            *ppv = static_cast<Interface*>(this);
+        } else if (IsEqualIID(riid, IID_ISupportErrorInfo)) {
+            *ppv = static_cast<ISupportErrorInfo*>(this);
+        } else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
+    STDMETHODIMP_(ULONG) Release() override {
+        ULONG left = InterlockedDecrement(&refs_);
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override {
+        return IsEqualIID(riid, ThisServer().iid) ? S_OK : S_FALSE;
+    }
+
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        if (count == nullptr) {
+            return E_POINTER;
+        }
+        *count = 1;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+        if (info == nullptr) {
+            return E_POINTER;
+        }
+        *info = nullptr;
+        if (index != 0) {
+            return DISP_E_BADINDEX;
+        }
+        HRESULT hr = LoadTypeInfo();
+        if (SUCCEEDED(hr)) {
+            typeInfo_->AddRef();
+            *info = typeInfo_;
+        }
+        return hr;
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
+                               DISPID* ids) override {
+        if (!IsEqualIID(riid, IID_NULL)) {
+            return DISP_E_UNKNOWNINTERFACE;
+        }
+        HRESULT hr = LoadTypeInfo();
+        return FAILED(hr) ? hr : DispGetIDsOfNames(typeInfo_, names, count, ids);
+    }
+    STDMETHODIMP Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                        VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override {
+        if (!IsEqualIID(riid, IID_NULL)) {
+            return DISP_E_UNKNOWNINTERFACE;
+        }
+        HRESULT hr = LoadTypeInfo();
+        if (FAILED(hr)) {
+            return hr;
+        }
+        // Keeps the object alive should the call release the caller's last reference.
+        AddRef();
+        hr = InvokeThroughTypeInfo(typeInfo_, static_cast<Interface*>(this), member, lcid, flags,
+                                   params, result, excepInfo, argErr);
+        Release();
+        return hr;
+    }
+
+  protected:
+    // Held by every method for the length of the call: an object released by someone else
+    // while it runs survives until the call returns.
+    class CallScope {
+      public:
+        explicit CallScope(DispatchObject* self) : self_(self) { self_->AddRef(); }
+        ~CallScope() { self_->Release(); }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+      private:
+        DispatchObject* self_;
+    };
+
+  private:
+    // Loaded on first late-bound use, so early-bound callers never pay for it. Objects live in
+    // one apartment, so no two threads reach this at once.
+    HRESULT LoadTypeInfo() {
+        if (typeInfo_ != nullptr) {
+            return S_OK;
+        }
+        ITypeLib* library = nullptr;
+        HRESULT hr = LoadTypeLibEx(ThisModulePath(), REGKIND_NONE, &library);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = library->GetTypeInfoOfGuid(ThisServer().iid, &typeInfo_);
+        library->Release();
+        return hr;
+    }
+
+    LONG refs_ = 1;
+    ITypeInfo* typeInfo_ = nullptr;
+};
+
+}  // namespace plenq::com

@@ -1,0 +1,124 @@
+// The class FileSysObj of zorvikRes.dll. BINARY_TO_FILE never fails towards its caller: any
+// problem shows as the result False, and the target then holds what it held before.
+#include <new>
+#include <string>
+
+#include "component/com_frame.h"
+#include "file_writer_library/byte_image.h"
+#include "zorvikRes_h.h"
+
+namespace plenq::com {
+
+const ServerIdentity& ThisServer() {
+    static const ServerIdentity identity = {
+        L"zorvikRes.FileSysObj", L"_FileSysObj",  L"1.0", CLSID_FileSysObj,
+        IID__FileSysObj,         LIBID_zorvikRes, 5,      0,
+    };
+    return identity;
+}
+
+namespace {
+
+// Attributes a replaced file keeps.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool WriteAll(HANDLE file, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        DWORD chunk = size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(file, data, chunk, &written, nullptr) || written != chunk) {
+            return false;
+        }
+        data += chunk;
+        size -= chunk;
+    }
+    return true;
+}
+
+// Writes the bytes to a new file in the target's folder and moves it over the target in one
+// step, so that the target holds either its old content or exactly the new bytes.
+bool ReplaceFileContent(const wchar_t* target, const unsigned char* data, size_t size) {
+    std::wstring full(32768, L'\0');
+    wchar_t* name = nullptr;
+    DWORD length = GetFullPathNameW(target, static_cast<DWORD>(full.size()), full.data(), &name);
+    if (length == 0 || length >= full.size() || name == nullptr || *name == L'\0') {
+        return false;
+    }
+    full.resize(length);
+    std::wstring folder = full.substr(0, static_cast<size_t>(name - full.data()));
+
+    DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        // Windows refuses to replace a read-only file; say so the same way on every system.
+        return false;
+    }
+
+    wchar_t temp[MAX_PATH] = {};
+    if (folder.size() >= MAX_PATH - 14 || GetTempFileNameW(folder.c_str(), L"zrv", 0, temp) == 0) {
+        return false;
+    }
+    HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool done = file != INVALID_HANDLE_VALUE;
+    if (done) {
+        done = WriteAll(file, data, size) && FlushFileBuffers(file);
+        done = CloseHandle(file) && done;
+    }
+    if (done && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0) {
+        done = SetFileAttributesW(temp, attributes & kKeptAttributes);
+    }
+    if (done) {
+        done = MoveFileExW(temp, full.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+    if (!done) {
+        SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(temp);
+    }
+    return done;
+}
+
+class FileSysObjImpl final : public DispatchObject<_FileSysObj> {
+  public:
+    STDMETHODIMP BINARY_TO_FILE(BSTR* strOutPutFile, VARIANT* binData,
+                                VARIANT_BOOL* result) override {
+        CallScope scope(this);
+        if (result == nullptr) {
+            return E_POINTER;
+        }
+        *result = VARIANT_FALSE;
+        try {
+            if (strOutPutFile == nullptr || *strOutPutFile == nullptr ||
+                SysStringLen(*strOutPutFile) == 0 || binData == nullptr) {
+                return S_OK;
+            }
+            // A BSTR may hold NUL characters; such a name is no file name.
+            std::wstring path(*strOutPutFile, SysStringLen(*strOutPutFile));
+            if (path.find(L'\0') != std::wstring::npos) {
+                return S_OK;
+            }
+            ByteImage image(binData);
+            if (image.valid() && ReplaceFileContent(path.c_str(), image.data(), image.size())) {
+                *result = VARIANT_TRUE;
+            }
+        } catch (...) {
+            *result = VARIANT_FALSE;
+        }
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+HRESULT CreateServerObject(REFIID riid, void** ppv) {
+    FileSysObjImpl* object = new (std::nothrow) FileSysObjImpl();
+    if (object == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+}
+
+}  // namespace plenq::com
