@@ -21,6 +21,8 @@ const char* ErrorDescription(int number) noexcept {
 
 RunTimeError::RunTimeError(int number) : number_(number), description_(ErrorDescription(number)) {}
 
-void RaiseError(int number) { throw RunTimeError(number); }
+void RaiseError(int number) {
+    throw RunTimeError(number);
+}
 
 }  // namespace plenq

@@ -18,14 +18,14 @@ enum ErrorNumber : int {
 // The one exception type of the portable core. It carries the error number and its
 // description; the COM frame turns it into an HRESULT and error information.
 class RunTimeError : public std::exception {
-public:
+  public:
     explicit RunTimeError(int number);
     int number() const noexcept { return number_; }
     // English description of the error number, as ASCII text.
     const char* what() const noexcept override { return description_; }
     const char* description() const noexcept { return description_; }
 
-private:
+  private:
     int number_;
     const char* description_;
 };

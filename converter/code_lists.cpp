@@ -1,0 +1,305 @@
+#include "converter/code_lists.h"
+
+#include "converter/text_operations.h"
+
+namespace plenq::converter {
+
+namespace {
+
+bool IsStructural(CodeTag tag) {
+    return tag == CodeTag::kListItem || tag == CodeTag::kAlignTable;
+}
+
+}  // namespace
+
+// ---- queue ----
+
+void PushNextCode(ConversionState& st, CodeTag tag, std::u16string_view begTag) {
+    st.NextCodes.PushBack(tag, std::u16string(begTag));
+}
+
+void InsertNextCode(ConversionState& st, CodeTag tag, std::u16string_view begTag) {
+    st.NextCodes.PushFront(tag, std::u16string(begTag));
+}
+
+bool IsNextCode(const ConversionState& st, CodeTag tag) {
+    return st.NextCodes.CountOf(tag) > 0;
+}
+
+void ClearNextCodes(ConversionState& st, const CodeTag* tag) {
+    if (tag != nullptr && IsNextCode(st, *tag)) {
+        while (st.NextCodes.At(1).Tag != *tag) {
+            st.NextCodes.PopFront();
+        }
+        return;
+    }
+    st.NextCodes.Clear();
+}
+
+void RemoveNextCode(ConversionState& st, CodeTag tag) {
+    if (!IsNextCode(st, tag)) {
+        return;
+    }
+    for (int32_t i = 1; i <= st.NextCodes.Count(); ++i) {
+        if (st.NextCodes.At(i).Tag == tag) {
+            st.NextCodes.Erase(i);
+            return;
+        }
+    }
+}
+
+int32_t SetNextBegCode(ConversionState& st, CodeTag tag, std::u16string_view begTag) {
+    int32_t left = st.NextCodes.CountOf(tag);
+    const int32_t set = left;
+    for (int32_t i = 1; left > 0 && i <= st.NextCodes.Count(); ++i) {
+        NextCode& e = st.NextCodes.At(i);
+        if (e.Tag == tag) {
+            e.BegTag.assign(begTag);
+            --left;
+        }
+    }
+    return set;
+}
+
+// ---- open list ----
+
+bool IsOpenCode(const ConversionState& st, CodeTag tag, bool activeOnly) {
+    if (!activeOnly) {
+        return st.Codes.CountOf(tag) > 0;
+    }
+    return st.Codes.CountOf(tag, CodeStatus::kA) + st.Codes.CountOf(tag, CodeStatus::kG) > 0;
+}
+
+void ActivateCode(ConversionState& st, CodeTag tag) {
+    // Every code with the tag becomes "A"; stop once none is left in another status.
+    int32_t left = st.Codes.CountOf(tag) - st.Codes.CountOf(tag, CodeStatus::kA);
+    for (int32_t i = 1; left > 0 && i <= st.Codes.Count(); ++i) {
+        if (st.Codes.TagAt(i) == tag && st.Codes.StatusAt(i) != CodeStatus::kA) {
+            st.Codes.SetStatus(i, CodeStatus::kA);
+            --left;
+        }
+    }
+}
+
+std::u16string_view GetOpenFontTag(const ConversionState& st) {
+    if (st.Codes.CountOf(CodeTag::kFont) == 0) {
+        return {};
+    }
+    for (int32_t i = st.Codes.Count(); i >= 1; --i) {
+        if (st.Codes.TagAt(i) == CodeTag::kFont) {
+            return st.Codes.At(i).BegTag;
+        }
+    }
+    return {};
+}
+
+std::u16string CloseAllCodes(const ConversionState& st) {
+    std::u16string out;
+    for (int32_t i = 1; i <= st.Codes.Count(); ++i) {
+        out.append(ClosingTagText(st.Codes.TagAt(i)));
+    }
+    return out;
+}
+
+void CompactCodes(ConversionState& st) {
+    if (st.Codes.CountOf(CodeStatus::kK) + st.Codes.CountOf(CodeStatus::kEmpty) > 0) {
+        st.Codes.RemoveKilled();
+    }
+}
+
+// ---- reconciliation ----
+
+void MergeNextCodes(ConversionState& st) {
+    NextCodeQueue& q = st.NextCodes;
+    if (q.Empty()) {
+        return;
+    }
+    // The last queued list item opens outside the codes queued before it.
+    if (q.CountOf(CodeTag::kListItem) > 0) {
+        int32_t last = 0;
+        for (int32_t i = q.Count(); i >= 1; --i) {
+            if (q.At(i).Tag == CodeTag::kListItem) {
+                last = i;
+                break;
+            }
+        }
+        if (last != 1) {
+            q.Erase(last);
+            q.PushFront(CodeTag::kListItem, u"<li>");
+        }
+    }
+    // The first queued code becomes the outermost of the new ones, the last the innermost.
+    for (int32_t i = 1; i <= q.Count(); ++i) {
+        NextCode& e = q.At(i);
+        const CodeStatus status = IsStructural(e.Tag) ? CodeStatus::kPG : CodeStatus::kP;
+        st.Codes.PushInnermost(e.Tag, std::move(e.BegTag), status);
+    }
+    q.Clear();
+}
+
+void MarkCodesKilled(ConversionState& st, bool all, CodeTag tag, CodeStatus spare) {
+    CodeList& codes = st.Codes;
+    if (codes.Empty()) {
+        return;
+    }
+    // Only codes not yet killed and not spared change; count them so the scan can stop early.
+    int32_t left;
+    if (all) {
+        left = codes.Count() - codes.CountOf(CodeStatus::kK);
+        if (spare != CodeStatus::kEmpty && spare != CodeStatus::kK) {
+            left -= codes.CountOf(spare);
+        }
+    } else {
+        left = codes.CountOf(tag) - codes.CountOf(tag, CodeStatus::kK);
+        if (spare != CodeStatus::kEmpty && spare != CodeStatus::kK) {
+            left -= codes.CountOf(tag, spare);
+        }
+    }
+    for (int32_t i = 1; left > 0 && i <= codes.Count(); ++i) {
+        const CodeStatus s = codes.StatusAt(i);
+        if ((all || codes.TagAt(i) == tag) && s != spare && s != CodeStatus::kK) {
+            codes.SetStatus(i, CodeStatus::kK);
+            --left;
+        }
+    }
+}
+
+void RequeueCodes(ConversionState& st, CodeTag tag) {
+    if (IsNextCode(st, tag)) {
+        return;
+    }
+    const int32_t n = st.Codes.Count();
+    for (int32_t i = 1; i <= n; ++i) {
+        const CodeEntry& e = st.Codes.At(i);
+        if (e.Tag == tag) {
+            return;
+        }
+        if (e.Status != CodeStatus::kK) {
+            InsertNextCode(st, e.Tag, e.BegTag);
+        }
+    }
+}
+
+void CloseKilledCodes(ConversionState& st, std::u16string& out) {
+    CodeList& codes = st.Codes;
+    if (GetOpenFontTag(st) != st.strFontString) {
+        MarkCodesKilled(st, false, CodeTag::kFont, CodeStatus::kEmpty);
+        if (!st.strFontString.empty() &&
+            SetNextBegCode(st, CodeTag::kFont, st.strFontString) == 0) {
+            PushNextCode(st, CodeTag::kFont, st.strFontString);
+        }
+    } else if (!IsNextCode(st, CodeTag::kListItem)) {
+        ActivateCode(st, CodeTag::kFont);
+    }
+    // k: the outermost killed code. Walking outward, it is the last of the killed ones.
+    int32_t killed = codes.CountOf(CodeStatus::kK);
+    if (killed == 0) {
+        return;
+    }
+    int32_t k = 0;
+    for (int32_t i = 1; killed > 0; ++i) {
+        if (codes.StatusAt(i) == CodeStatus::kK) {
+            k = i;
+            --killed;
+        }
+    }
+    for (int32_t i = 1; i <= k; ++i) {
+        const CodeTag tag = codes.TagAt(i);
+        out.append(ClosingTagText(tag));
+        if (tag == CodeTag::kListItem) {
+            out.append(st.strCR);
+        }
+    }
+    // The codes closed only to keep the nesting open again inside the new ones.
+    for (int32_t i = k; i >= 1; --i) {
+        if (codes.StatusAt(i) != CodeStatus::kK) {
+            if (!IsNextCode(st, codes.TagAt(i))) {
+                PushNextCode(st, codes.TagAt(i), codes.At(i).BegTag);
+            }
+            codes.SetStatus(i, CodeStatus::kK);
+        }
+    }
+}
+
+namespace {
+
+// Opens the pending codes among indexes 1 to `below` - 1, outermost first.
+void OpenPendingBelow(ConversionState& st, int32_t below, std::u16string& out) {
+    CodeList& codes = st.Codes;
+    int32_t pending = codes.CountOf(CodeStatus::kP) + codes.CountOf(CodeStatus::kPG);
+    if (pending == 0) {
+        return;
+    }
+    // Find the outermost pending code below the limit, then open from there inward.
+    int32_t top = 0;
+    for (int32_t i = 1; i < below && pending > 0; ++i) {
+        const CodeStatus s = codes.StatusAt(i);
+        if (s == CodeStatus::kP || s == CodeStatus::kPG) {
+            top = i;
+            --pending;
+        }
+    }
+    for (int32_t i = top; i >= 1; --i) {
+        const CodeStatus s = codes.StatusAt(i);
+        if (s == CodeStatus::kP || s == CodeStatus::kPG) {
+            out.append(codes.At(i).BegTag);
+            codes.SetStatus(i, s == CodeStatus::kP ? CodeStatus::kA : CodeStatus::kG);
+        }
+    }
+}
+
+}  // namespace
+
+void OpenPendingCodes(ConversionState& st, std::u16string& out) {
+    OpenPendingBelow(st, st.Codes.Count() + 1, out);
+}
+
+void OpenPendingCodesUntil(ConversionState& st, CodeTag limit, std::u16string& out) {
+    int32_t p = st.Codes.Count() + 1;
+    if (st.Codes.CountOf(limit) > 0) {
+        for (int32_t i = 1; i <= st.Codes.Count(); ++i) {
+            if (st.Codes.TagAt(i) == limit) {
+                p = i;
+                break;
+            }
+        }
+    }
+    OpenPendingBelow(st, p, out);
+}
+
+std::u16string BuildFontTag(const ConversionState& st, std::u16string_view color,
+                            std::u16string_view size, std::u16string_view face) {
+    if (color.empty() && size.empty() && face.empty()) {
+        return {};
+    }
+    std::u16string tag = u"<font";
+    if (!face.empty()) {
+        tag.append(u" face=\"");
+        if (st.bEscapeText) {
+            AppendEscaped(tag, face, true);
+        } else {
+            tag.append(face);
+        }
+        tag.push_back(u'"');
+    }
+    if (!color.empty()) {
+        tag.append(u" color=\"");
+        tag.append(color);
+        tag.push_back(u'"');
+    }
+    if (!size.empty()) {
+        // The number at the start of the size text, 0 when it does not start with one.
+        int64_t value = 0;
+        for (size_t i = 0; i < size.size() && IsDigit(size[i]) && value < 100000; ++i) {
+            value = value * 10 + (size[i] - u'0');
+        }
+        if (value != st.iDefaultSize) {
+            tag.append(u" size=");
+            tag.append(size);
+        }
+    }
+    tag.push_back(u'>');
+    return tag;
+}
+
+}  // namespace plenq::converter

@@ -1,0 +1,177 @@
+#include "converter/conversion_state.h"
+
+namespace plenq::converter {
+
+std::u16string_view ClosingTagText(CodeTag tag) {
+    switch (tag) {
+        case CodeTag::kBold:
+            return u"</b>";
+        case CodeTag::kItalic:
+            return u"</i>";
+        case CodeTag::kUnderline:
+            return u"</u>";
+        case CodeTag::kStrike:
+            return u"</s>";
+        case CodeTag::kSuper:
+            return u"</sup>";
+        case CodeTag::kSub:
+            return u"</sub>";
+        case CodeTag::kFont:
+            return u"</font>";
+        case CodeTag::kListItem:
+            return u"</li>";
+        case CodeTag::kAlignTable:
+            return u"</td></tr></table>";
+        case CodeTag::kNoSuchTag:
+            return u"</table>";
+        case CodeTag::kCount:
+            break;
+    }
+    return {};
+}
+
+// ---- CodeList ----
+
+namespace {
+const CodeEntry kEmptyEntry{CodeTag::kNoSuchTag, {}, CodeStatus::kEmpty};
+}
+
+void CodeList::Clear() {
+    entries_.clear();
+    std::fill(std::begin(counts_), std::end(counts_), 0);
+    std::fill(std::begin(statusCounts_), std::end(statusCounts_), 0);
+}
+
+const CodeEntry& CodeList::At(int32_t index) const {
+    if (index < 1 || index > Count()) {
+        return kEmptyEntry;
+    }
+    return entries_[Position(index)];
+}
+
+void CodeList::Count(const CodeEntry& e, int delta) {
+    counts_[Cell(e.Tag, e.Status)] += delta;
+    statusCounts_[static_cast<int>(e.Status)] += delta;
+}
+
+void CodeList::SetStatus(int32_t index, CodeStatus status) {
+    CodeEntry& e = entries_[Position(index)];
+    Count(e, -1);
+    e.Status = status;
+    Count(e, +1);
+}
+
+void CodeList::PushInnermost(CodeTag tag, std::u16string begTag, CodeStatus status) {
+    entries_.push_back(CodeEntry{tag, std::move(begTag), status});
+    Count(entries_.back(), +1);
+}
+
+void CodeList::RemoveKilled() {
+    // Killed codes sit towards the inner end; start at the outermost one.
+    size_t first = 0;
+    while (first < entries_.size() && entries_[first].Status != CodeStatus::kK &&
+           entries_[first].Status != CodeStatus::kEmpty) {
+        ++first;
+    }
+    size_t write = first;
+    for (size_t read = first; read < entries_.size(); ++read) {
+        CodeEntry& e = entries_[read];
+        if (e.Status == CodeStatus::kK || e.Status == CodeStatus::kEmpty) {
+            Count(e, -1);
+            continue;
+        }
+        if (write != read) {
+            entries_[write] = std::move(e);
+        }
+        ++write;
+    }
+    entries_.resize(write);
+}
+
+int32_t CodeList::CountOf(CodeTag tag) const {
+    int32_t n = 0;
+    for (int s = 0; s < kStatusCount; ++s) {
+        n += counts_[static_cast<int>(tag) * kStatusCount + s];
+    }
+    return n;
+}
+
+// ---- NextCodeQueue ----
+
+void NextCodeQueue::PushBack(CodeTag tag, std::u16string begTag) {
+    entries_.push_back(NextCode{tag, std::move(begTag)});
+    ++counts_[static_cast<int>(tag)];
+}
+
+void NextCodeQueue::PushFront(CodeTag tag, std::u16string begTag) {
+    entries_.push_front(NextCode{tag, std::move(begTag)});
+    ++counts_[static_cast<int>(tag)];
+}
+
+void NextCodeQueue::PopFront() {
+    if (entries_.empty()) {
+        return;
+    }
+    --counts_[static_cast<int>(entries_.front().Tag)];
+    entries_.pop_front();
+}
+
+void NextCodeQueue::Erase(int32_t index) {
+    auto it = entries_.begin() + (index - 1);
+    --counts_[static_cast<int>(it->Tag)];
+    entries_.erase(it);
+}
+
+void NextCodeQueue::Clear() {
+    entries_.clear();
+    std::fill(std::begin(counts_), std::end(counts_), 0);
+}
+
+// ---- state ----
+
+ConversionState& ThreadConversionState() {
+    thread_local ConversionState state;
+    return state;
+}
+
+void InitCodeLists(ConversionState& st) {
+    st.Codes.Clear();
+    st.NextCodes.Clear();
+}
+
+void ResetFontState(ConversionState& st) {
+    st.strFontString.clear();
+    st.strAlignTag.clear();
+    st.strColor.clear();
+    st.strFace.clear();
+    st.strSize.clear();
+    st.lFontSize = 0;
+}
+
+void InitConversionState(ConversionState& st) {
+    st.strHTML.clear();
+    st.strCloseTags.clear();
+    st.strBreaks.clear();
+    st.strBeforeText.clear();
+    st.strLine.Clear();
+    InitCodeLists(st);
+    ResetFontState(st);
+    st.ColorTable.assign(1, std::u16string());
+    st.FontTable.assign(1, std::u16string());
+    st.SkipCount = 0;
+    st.SkipDepth = 0;
+    st.bLineStart = true;
+    st.bParPending = false;
+    st.strCR.clear();
+    st.iDefaultSize = 0;
+    st.bUseFaces = true;
+    st.bListTable = false;
+    st.bEscapeText = true;
+    st.lUnicodeSkip = 1;
+    st.lFallbackLeft = 0;
+    st.bUnicodePending = false;
+    st.lUnicodeValue = 0;
+    st.strUnicodeExtra.clear();
+}
+
+}  // namespace plenq::converter

@@ -1,0 +1,166 @@
+#include "converter/tables.h"
+
+#include <cstdint>
+
+#include "common/run_time_error.h"
+#include "converter/text_operations.h"
+
+namespace plenq::converter {
+
+namespace {
+
+// The readers search the group text by 1-based positions, 0 meaning "not found"; a search
+// that has no position to start from is an invalid procedure call.
+int64_t InStr(int64_t start, std::u16string_view s, std::u16string_view find) {
+    if (start < 1) {
+        RaiseError(kInvalidProcedureCall);
+    }
+    if (start > static_cast<int64_t>(s.size())) {
+        return 0;
+    }
+    const size_t p = s.find(find, static_cast<size_t>(start - 1));
+    return p == std::u16string_view::npos ? 0 : static_cast<int64_t>(p) + 1;
+}
+
+// The character at 1-based position k, or 0 when there is none.
+char16_t CharAt(std::u16string_view s, int64_t k) {
+    return (k >= 1 && k <= static_cast<int64_t>(s.size())) ? s[static_cast<size_t>(k - 1)] : 0;
+}
+
+// The component after a keyword of length L at position k: the next character, then up to two
+// more if they are digits, read as an optionally signed decimal number.
+void AppendComponent(std::u16string_view s, int64_t k, int64_t L, std::u16string& entry) {
+    char16_t text[3];
+    size_t n = 0;
+    if (const char16_t c = CharAt(s, k + L); c != 0) {
+        text[n++] = c;
+    }
+    for (int64_t d = 1; d <= 2; ++d) {
+        const char16_t c = CharAt(s, k + L + d);
+        if (IsDigit(c)) {
+            text[n++] = c;
+        }
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (n > 0 && (text[0] == u'+' || text[0] == u'-')) {
+        negative = text[0] == u'-';
+        i = 1;
+    }
+    if (i == n) {
+        RaiseError(kTypeMismatch);
+    }
+    int32_t value = 0;
+    for (; i < n; ++i) {
+        if (!IsDigit(text[i])) {
+            RaiseError(kTypeMismatch);
+        }
+        value = value * 10 + (text[i] - u'0');
+    }
+    if (negative) {
+        value = -value;
+    }
+    // Upper-case hexadecimal of the 32-bit value, at least two digits.
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    uint32_t v = static_cast<uint32_t>(value);
+    char16_t digits[8];
+    size_t count = 0;
+    do {
+        digits[count++] = kHex[v & 0xF];
+        v >>= 4;
+    } while (v != 0);
+    if (count == 1) {
+        entry.push_back(u'0');
+    }
+    while (count > 0) {
+        entry.push_back(digits[--count]);
+    }
+}
+
+}  // namespace
+
+void ParseColorTable(std::u16string_view s, std::vector<std::u16string>& ColorTable) {
+    ColorTable.assign(1, std::u16string());
+    int64_t p = InStr(1, s, u"\\colortbl");
+    if (p == 0) {
+        return;
+    }
+    // Colour 0, before the first ";", is the automatic colour and is not stored.
+    p = InStr(p, s, u";");
+    if (p == 0) {
+        return;
+    }
+    const int64_t e = InStr(p, s, u";}");
+    if (e == 0) {
+        return;
+    }
+    int64_t r = InStr(p, s, u"\\red");
+    while (r != 0 && r <= e) {
+        std::u16string& entry = ColorTable.emplace_back();
+        AppendComponent(s, r, 4, entry);
+        const int64_t g = InStr(r, s, u"\\green");
+        AppendComponent(s, g, 6, entry);
+        const int64_t b = InStr(g, s, u"\\blue");
+        AppendComponent(s, b, 5, entry);
+        r = InStr(b, s, u"\\red");
+    }
+}
+
+void ParseFontTable(std::u16string_view s, std::vector<std::u16string>& FontTable) {
+    FontTable.assign(1, std::u16string());
+    const int64_t length = static_cast<int64_t>(s.size());
+    int64_t n = 0;
+    int64_t depth = 0;  // carries over from one entry to the next
+    int64_t p = InStr(1, s, u"\\fonttbl");
+    if (p == 0) {
+        return;
+    }
+    const int64_t e = InStr(p, s, u";}}");
+    if (e == 0) {
+        return;
+    }
+    int64_t f = InStr(p, s, u"\\f0");
+    std::u16string next;
+    while (f != 0 && f <= e) {
+        FontTable.resize(static_cast<size_t>(n) + 1);
+        // The name starts after the first space outside inner groups, or after the "}" that
+        // closes an inner group such as the panose group.
+        char16_t c = CharAt(s, f);
+        for (;;) {
+            if ((c == kSpace || f > e) && depth <= 0) {
+                break;
+            }
+            if (f > length) {
+                // Inner groups still open at the end of the table: keep the entries read so far.
+                FontTable.resize(n == 0 ? 1 : static_cast<size_t>(n));
+                if (n == 0) {
+                    FontTable[0].clear();
+                }
+                return;
+            }
+            ++f;
+            if (c == u'{') {
+                ++depth;
+            } else if (c == u'}') {
+                if (--depth == 0) {
+                    --f;
+                    break;
+                }
+            }
+            c = CharAt(s, f);
+        }
+        const int64_t nameStart = f + 1;
+        const int64_t semicolon = InStr(nameStart, s, u";");
+        if (semicolon == 0) {
+            RaiseError(kInvalidProcedureCall);
+        }
+        FontTable[static_cast<size_t>(n)].assign(s.substr(
+            static_cast<size_t>(nameStart - 1), static_cast<size_t>(semicolon - nameStart)));
+        next.assign(u"\\f");
+        AppendDecimal(next, n + 1);
+        f = InStr(nameStart, s, next);
+        ++n;
+    }
+}
+
+}  // namespace plenq::converter

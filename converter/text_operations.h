@@ -1,0 +1,42 @@
+// Small text operations shared by the driver, the tokenizer and the interpreter.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plenq::converter {
+
+constexpr char16_t kSpace = u' ';
+constexpr char16_t kCR = u'\r';
+constexpr char16_t kLF = u'\n';
+
+// Without spaces (U+0020 only) at both ends, then without CR and LF at both ends. Spaces that
+// only then come to an end stay.
+std::u16string_view TrimLineBreaks(std::u16string_view text);
+
+// Without spaces (U+0020 only) at both ends.
+std::u16string_view TrimSpaces(std::u16string_view text);
+
+// Every occurrence of `find` replaced, left to right, without re-scanning inserted text.
+std::u16string ReplaceText(std::u16string_view text, std::u16string_view find,
+                           std::u16string_view replacement);
+
+inline bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// A control word's parameter: an optional sign, digits, optionally a point and more digits.
+// The exact decimal value rounded to the nearest integer, halves to the even neighbour.
+// Nothing when the text is not such a number; RunTimeError(6) when the value does not fit
+// 32 bits.
+std::optional<int32_t> ParseNumericParameter(std::u16string_view text);
+
+// Appends the decimal digits of a number.
+void AppendDecimal(std::u16string& out, int64_t value);
+
+// "&" as "&amp;", "<" as "&lt;", ">" as "&gt;" and, when asked, the double quote as "&quot;".
+void AppendEscaped(std::u16string& out, std::u16string_view text, bool quotes);
+
+}  // namespace plenq::converter

@@ -1,0 +1,19 @@
+// Interpretation of one RTF word at a time.
+#pragma once
+
+#include <string_view>
+
+#include "converter/conversion_state.h"
+
+namespace plenq::converter {
+
+// Interprets one non-empty word: control words go to their handlers, text is written to
+// strHTML after the pending closing tags, breaks and opening tags.
+void ProcessWord(ConversionState& st, std::u16string_view word);
+
+// After a "\uN" word: skips its fallback characters from the line and then puts the reply in
+// front of the line. Called by the word loop before it takes the next word, while
+// st.bUnicodePending or st.lFallbackLeft is set; the skipping goes on across lines.
+void ContinueUnicodeFallback(ConversionState& st);
+
+}  // namespace plenq::converter
