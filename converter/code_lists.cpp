@@ -71,26 +71,11 @@ bool IsOpenCode(const ConversionState& st, CodeTag tag, bool activeOnly) {
 }
 
 void ActivateCode(ConversionState& st, CodeTag tag) {
-    // Every code with the tag becomes "A"; stop once none is left in another status.
-    int32_t left = st.Codes.CountOf(tag) - st.Codes.CountOf(tag, CodeStatus::kA);
-    for (int32_t i = 1; left > 0 && i <= st.Codes.Count(); ++i) {
-        if (st.Codes.TagAt(i) == tag && st.Codes.StatusAt(i) != CodeStatus::kA) {
-            st.Codes.SetStatus(i, CodeStatus::kA);
-            --left;
-        }
-    }
+    st.Codes.SetStatusOfTag(tag, CodeStatus::kA);
 }
 
 std::u16string_view GetOpenFontTag(const ConversionState& st) {
-    if (st.Codes.CountOf(CodeTag::kFont) == 0) {
-        return {};
-    }
-    for (int32_t i = st.Codes.Count(); i >= 1; --i) {
-        if (st.Codes.TagAt(i) == CodeTag::kFont) {
-            return st.Codes.At(i).BegTag;
-        }
-    }
-    return {};
+    return st.Codes.At(st.Codes.OutermostIndexOf(CodeTag::kFont)).BegTag;
 }
 
 std::u16string CloseAllCodes(const ConversionState& st) {
@@ -142,6 +127,15 @@ void MarkCodesKilled(ConversionState& st, bool all, CodeTag tag, CodeStatus spar
     if (codes.Empty()) {
         return;
     }
+    if (spare == CodeStatus::kEmpty) {
+        // No status is spared: the same for every code of a tag.
+        for (int t = 0; t < kCodeTagCount; ++t) {
+            if ((all || t == static_cast<int>(tag)) && codes.CountOf(static_cast<CodeTag>(t)) > 0) {
+                codes.SetStatusOfTag(static_cast<CodeTag>(t), CodeStatus::kK);
+            }
+        }
+        return;
+    }
     // Only codes not yet killed and not spared change; count them so the scan can stop early.
     int32_t left;
     if (all) {
@@ -174,7 +168,7 @@ void RequeueCodes(ConversionState& st, CodeTag tag) {
         if (e.Tag == tag) {
             return;
         }
-        if (e.Status != CodeStatus::kK) {
+        if (st.Codes.StatusAt(i) != CodeStatus::kK) {
             InsertNextCode(st, e.Tag, e.BegTag);
         }
     }

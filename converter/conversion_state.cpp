@@ -33,13 +33,17 @@ std::u16string_view ClosingTagText(CodeTag tag) {
 // ---- CodeList ----
 
 namespace {
-const CodeEntry kEmptyEntry{CodeTag::kNoSuchTag, {}, CodeStatus::kEmpty};
+const CodeEntry kEmptyEntry{CodeTag::kNoSuchTag, {}, CodeStatus::kEmpty, UINT64_MAX};
 }
 
 void CodeList::Clear() {
     entries_.clear();
     std::fill(std::begin(counts_), std::end(counts_), 0);
     std::fill(std::begin(statusCounts_), std::end(statusCounts_), 0);
+    std::fill(std::begin(tagCounts_), std::end(tagCounts_), 0);
+    std::fill(std::begin(tagStamp_), std::end(tagStamp_), 0);
+    std::fill(std::begin(firstPos_), std::end(firstPos_), kNone);
+    clock_ = 0;
 }
 
 const CodeEntry& CodeList::At(int32_t index) const {
@@ -49,36 +53,69 @@ const CodeEntry& CodeList::At(int32_t index) const {
     return entries_[Position(index)];
 }
 
-void CodeList::Count(const CodeEntry& e, int delta) {
-    counts_[Cell(e.Tag, e.Status)] += delta;
-    statusCounts_[static_cast<int>(e.Status)] += delta;
+void CodeList::Count(CodeTag tag, CodeStatus status, int delta) {
+    counts_[Cell(tag, status)] += delta;
+    statusCounts_[static_cast<int>(status)] += delta;
+    tagCounts_[static_cast<int>(tag)] += delta;
 }
 
 void CodeList::SetStatus(int32_t index, CodeStatus status) {
     CodeEntry& e = entries_[Position(index)];
-    Count(e, -1);
-    e.Status = status;
-    Count(e, +1);
+    Count(e.Tag, StatusOf(e), -1);
+    e.StoredStatus = status;
+    e.Stamp = ++clock_;
+    Count(e.Tag, status, +1);
+}
+
+void CodeList::SetStatusOfTag(CodeTag tag, CodeStatus status) {
+    const int t = static_cast<int>(tag);
+    const int32_t total = tagCounts_[t];
+    for (int s = 0; s < kStatusCount; ++s) {
+        statusCounts_[s] -= counts_[t * kStatusCount + s];
+        counts_[t * kStatusCount + s] = 0;
+    }
+    counts_[Cell(tag, status)] = total;
+    statusCounts_[static_cast<int>(status)] += total;
+    tagStamp_[t] = ++clock_;
+    tagStatus_[t] = status;
 }
 
 void CodeList::PushInnermost(CodeTag tag, std::u16string begTag, CodeStatus status) {
-    entries_.push_back(CodeEntry{tag, std::move(begTag), status});
-    Count(entries_.back(), +1);
+    if (firstPos_[static_cast<int>(tag)] == kNone) {
+        firstPos_[static_cast<int>(tag)] = entries_.size();
+    }
+    entries_.push_back(CodeEntry{tag, std::move(begTag), status, ++clock_});
+    Count(tag, status, +1);
 }
 
 void CodeList::RemoveKilled() {
-    // Killed codes sit towards the inner end; start at the outermost one.
-    size_t first = 0;
-    while (first < entries_.size() && entries_[first].Status != CodeStatus::kK &&
-           entries_[first].Status != CodeStatus::kEmpty) {
-        ++first;
+    auto removed = [this](const CodeEntry& e) {
+        const CodeStatus s = StatusOf(e);
+        return s == CodeStatus::kK || s == CodeStatus::kEmpty;
+    };
+    // Killed codes lie towards the inner end: find the outermost one from that side.
+    int32_t left = CountOf(CodeStatus::kK) + CountOf(CodeStatus::kEmpty);
+    size_t first = entries_.size();
+    for (size_t pos = entries_.size(); left > 0 && pos-- > 0;) {
+        if (removed(entries_[pos])) {
+            first = pos;
+            --left;
+        }
+    }
+    for (size_t& p : firstPos_) {
+        if (p != kNone && p >= first) {
+            p = kNone;
+        }
     }
     size_t write = first;
     for (size_t read = first; read < entries_.size(); ++read) {
         CodeEntry& e = entries_[read];
-        if (e.Status == CodeStatus::kK || e.Status == CodeStatus::kEmpty) {
-            Count(e, -1);
+        if (removed(e)) {
+            Count(e.Tag, StatusOf(e), -1);
             continue;
+        }
+        if (firstPos_[static_cast<int>(e.Tag)] == kNone) {
+            firstPos_[static_cast<int>(e.Tag)] = write;
         }
         if (write != read) {
             entries_[write] = std::move(e);
@@ -86,14 +123,6 @@ void CodeList::RemoveKilled() {
         ++write;
     }
     entries_.resize(write);
-}
-
-int32_t CodeList::CountOf(CodeTag tag) const {
-    int32_t n = 0;
-    for (int s = 0; s < kStatusCount; ++s) {
-        n += counts_[static_cast<int>(tag) * kStatusCount + s];
-    }
-    return n;
 }
 
 // ---- NextCodeQueue ----

@@ -36,11 +36,12 @@ enum class CodeStatus : uint8_t { kEmpty, kP, kPG, kA, kG, kK, kCount };
 constexpr int kStatusCount = static_cast<int>(CodeStatus::kCount);
 
 // One open code: the entries Codes(i) and BegCodes(i) of the parallel lists, kept together
-// so that they can never fall out of step.
+// so that they can never fall out of step. Its status is read through CodeList::StatusAt.
 struct CodeEntry {
     CodeTag Tag;
     std::u16string BegTag;
-    CodeStatus Status;
+    CodeStatus StoredStatus;
+    uint64_t Stamp;  // when StoredStatus was set
 };
 
 // A queued code: NextCodes(i) with NextBegCodes(i).
@@ -52,6 +53,9 @@ struct NextCode {
 // The open codes, index 1 innermost and index n outermost. Stored outermost first, so that
 // merging new innermost codes appends at the end and closing the innermost codes works on the
 // tail; counts by tag and status let the searches stop as soon as nothing is left to find.
+// Giving every code of one tag the same status is recorded once for the tag and applies to
+// the codes set before it, so that killing and reviving all font codes costs the same
+// however many are nested.
 class CodeList {
   public:
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
@@ -61,15 +65,22 @@ class CodeList {
     // Entry by 1-based index (1 = innermost). Index 0 or beyond the list reads as an empty entry.
     const CodeEntry& At(int32_t index) const;
     CodeTag TagAt(int32_t index) const { return At(index).Tag; }
-    CodeStatus StatusAt(int32_t index) const { return At(index).Status; }
+    CodeStatus StatusAt(int32_t index) const { return StatusOf(At(index)); }
     void SetStatus(int32_t index, CodeStatus status);
+    // Every code with the tag gets the status.
+    void SetStatusOfTag(CodeTag tag, CodeStatus status);
 
     // Appends a new innermost code (index 1 after the call).
     void PushInnermost(CodeTag tag, std::u16string begTag, CodeStatus status);
     // Removes the codes whose status is "K" or empty.
     void RemoveKilled();
 
-    int32_t CountOf(CodeTag tag) const;
+    int32_t CountOf(CodeTag tag) const { return tagCounts_[static_cast<int>(tag)]; }
+    // Index of the outermost code with the tag, 0 when there is none.
+    int32_t OutermostIndexOf(CodeTag tag) const {
+        const size_t pos = firstPos_[static_cast<int>(tag)];
+        return pos == kNone ? 0 : static_cast<int32_t>(entries_.size() - pos);
+    }
     int32_t CountOf(CodeTag tag, CodeStatus status) const { return counts_[Cell(tag, status)]; }
     int32_t CountOf(CodeStatus status) const { return statusCounts_[static_cast<int>(status)]; }
 
@@ -78,11 +89,22 @@ class CodeList {
         return static_cast<int>(tag) * kStatusCount + static_cast<int>(status);
     }
     size_t Position(int32_t index) const { return entries_.size() - static_cast<size_t>(index); }
-    void Count(const CodeEntry& e, int delta);
+    CodeStatus StatusOf(const CodeEntry& e) const {
+        const int t = static_cast<int>(e.Tag);
+        return e.Stamp >= tagStamp_[t] ? e.StoredStatus : tagStatus_[t];
+    }
+    void Count(CodeTag tag, CodeStatus status, int delta);
+
+    static constexpr size_t kNone = SIZE_MAX;
 
     std::vector<CodeEntry> entries_;  // outermost first
+    size_t firstPos_[kCodeTagCount];  // storage position of the outermost code of each tag
     int32_t counts_[kCodeTagCount * kStatusCount] = {};
     int32_t statusCounts_[kStatusCount] = {};
+    int32_t tagCounts_[kCodeTagCount] = {};
+    uint64_t clock_ = 0;
+    uint64_t tagStamp_[kCodeTagCount] = {};
+    CodeStatus tagStatus_[kCodeTagCount] = {};
 };
 
 // The queue of pending codes, NextCodes(1) queued first.
