@@ -1,0 +1,125 @@
+// The contract of "plenq-zorvik html", which other tools call: input bytes, options, output,
+// error report and exit status.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace plenq::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class HtmlCommand : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "plenq-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static std::string Quote(const std::string& s) {
+        std::string q = "'";
+        for (char c : s) {
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return q + "'";
+    }
+
+    static std::string Slurp(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Runs the tool with the arguments (already quoted) and optional standard input.
+    ToolRun Tool(const std::string& arguments, const std::string* input = nullptr) {
+        const fs::path in = input ? Write("stdin.bin", *input) : fs::path("/dev/null");
+        const std::string command = Quote(PLENQ_CLI_PATH) + " html " + arguments + " <" +
+                                    Quote(in.string()) + " >" + Quote((dir_ / "out").string()) +
+                                    " 2>" + Quote((dir_ / "err").string());
+        const int raw = std::system(command.c_str());
+        ToolRun result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = Slurp(dir_ / "out");
+        result.err = Slurp(dir_ / "err");
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(HtmlCommand, ReadsFileStandardInputOrDash) {
+    const std::string rtf = "{\\rtf1 caf\\'e9 \\b x}";
+    const fs::path file = Write("doc.rtf", rtf);
+    for (const ToolRun& run : {Tool(Quote(file.string())), Tool("", &rtf), Tool("-", &rtf)}) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "caf&eacute; <b>x</b>");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(HtmlCommand, DecodesWindows1252AndWritesUtf8) {
+    const std::string rtf = "{\\rtf1 \xE9\x80\x81\x8D\x8F\x90\x9D\x9F}";
+    const ToolRun run = Tool(Quote(Write("doc.rtf", rtf).string()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "\xC3\xA9\xE2\x82\xAC\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\xC5\xB8");
+}
+
+TEST_F(HtmlCommand, PassesTheOptions) {
+    const std::string rtf = "{\\rtf1 a<\\par b}";
+    const fs::path file = Write("doc.rtf", rtf);
+    EXPECT_EQ(Tool(Quote(file.string())).out, "a&lt;<br>b");
+    EXPECT_EQ(Tool("--options " + Quote("+CR") + " " + Quote(file.string())).out, "a&lt;<br>\r\nb");
+    EXPECT_EQ(Tool("--options " + Quote("+CR-ESC") + " -", &rtf).out, "a<<br>\r\nb");
+}
+
+TEST_F(HtmlCommand, ConversionErrorGoesToStandardError) {
+    const std::string rtf = "{\\rtf1 x}";
+    const ToolRun overflow = Tool("--options " + Quote("+F=40000") + " -", &rtf);
+    EXPECT_EQ(overflow.status, 3);
+    EXPECT_EQ(overflow.out, "");
+    EXPECT_EQ(overflow.err, "error 6: Overflow\n");
+
+    const std::string bad_colour = "{\\rtf1{\\colortbl;\\redx\\green0\\blue0;}x}";
+    const ToolRun mismatch = Tool(Quote(Write("bad.rtf", bad_colour).string()));
+    EXPECT_EQ(mismatch.status, 3);
+    EXPECT_EQ(mismatch.out, "");
+    EXPECT_EQ(mismatch.err, "error 13: Type mismatch\n");
+}
+
+TEST_F(HtmlCommand, UnreadableFile) {
+    const ToolRun missing = Tool(Quote((dir_ / "missing.rtf").string()));
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("missing.rtf"), std::string::npos) << missing.err;
+
+    const ToolRun directory = Tool(Quote(dir_.string()));
+    EXPECT_EQ(directory.status, 2);
+    EXPECT_EQ(directory.out, "");
+    EXPECT_FALSE(directory.err.empty());
+}
+
+}  // namespace
+}  // namespace plenq::test

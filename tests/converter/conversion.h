@@ -1,0 +1,72 @@
+// Helpers shared by the converter tests: conversions written and compared as UTF-8, so that
+// the tables of cases read like the RTF and HTML they stand for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/run_time_error.h"
+#include "common/text_encoding.h"
+#include "converter/convert_rtf.h"
+
+namespace plenq::test {
+
+// Converts RTF given as UTF-8 and returns the HTML as UTF-8.
+inline std::string Html(std::string_view rtf, std::string_view options = {}) {
+    return EncodeUtf8(ConvertRTF(DecodeUtf8(rtf), DecodeUtf8(options)));
+}
+
+// The error number the conversion raises, or 0 when it succeeds.
+inline int ErrorOf(std::string_view rtf, std::string_view options = {}) {
+    try {
+        Html(rtf, options);
+    } catch (const RunTimeError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+struct Case {
+    std::string_view rtf;
+    std::string_view html;
+    std::string_view options = {};
+};
+
+struct ErrorCase {
+    std::string_view rtf;
+    int error;
+    std::string_view options = {};
+};
+
+inline void ExpectConversions(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "RTF: " << c.rtf << "  options: " << c.options);
+        try {
+            EXPECT_EQ(Html(c.rtf, c.options), c.html);
+        } catch (const RunTimeError& e) {
+            ADD_FAILURE() << "error " << e.number() << ": " << e.description();
+        }
+    }
+}
+
+inline void ExpectErrors(const std::vector<ErrorCase>& cases) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "RTF: " << c.rtf << "  options: " << c.options);
+        EXPECT_EQ(ErrorOf(c.rtf, c.options), c.error);
+    }
+}
+
+// Repeats a piece of RTF `count` times.
+inline std::string Repeat(std::string_view piece, size_t count) {
+    std::string out;
+    out.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+}  // namespace plenq::test

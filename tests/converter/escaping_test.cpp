@@ -1,0 +1,24 @@
+// Document text reaches the HTML as text, not markup, unless "-ESC" asks for raw passthrough.
+#include "conversion.h"
+
+namespace plenq::test {
+namespace {
+
+TEST(TextEscaping, MarkupCharactersInText) {
+    ExpectConversions({
+        {"a<b & c>d", "a&lt;b &amp; c&gt;d"},
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"&amp;", "&amp;amp;"},
+        {R"(\b <i>)", "<b>&lt;i&gt;</b>"},
+        {R"(a\par  <)", "a<br> &lt;"},
+        {R"(\'e9&\'e8)", "&eacute;&amp;&egrave;"},
+        {"\"quoted\" 'text'", "\"quoted\" 'text'"},
+        {"a<b & c>d", "a<b & c>d", "-ESC"},
+        {"a<b", "a<b", "+CR-ESC+F=2"},
+        {"a<b", "a&lt;b", "-esc"},
+        {"a<b", "a&lt;b", "-ES"},
+    });
+}
+
+}  // namespace
+}  // namespace plenq::test

@@ -1,0 +1,86 @@
+// Colour and font tables, read from the header before the body is interpreted.
+#include <string>
+
+#include "conversion.h"
+
+namespace plenq::test {
+namespace {
+
+TEST(ColorTable, Entries) {
+    ExpectConversions({
+        {R"({\colortbl;\red255\green0\blue0;\red0\green0\blue255;}\cf1 a\cf2 b)",
+         R"(<font color="#FF0000">a</font><font color="#0000FF">b</font>)"},
+        // The entry before the first ";" is colour 0, never stored, even with values.
+        {R"({\colortbl\red1\green2\blue3;\red255\green0\blue0;}\cf1 a)",
+         R"(<font color="#FF0000">a</font>)"},
+        {R"({\colortbl;\red0\green9\blue16;\red255\green16\blue9;}\cf1 a\cf2 b)",
+         R"(<font color="#000910">a</font><font color="#FF1009">b</font>)"},
+        // Three digits at most; a value above 255 takes three hexadecimal digits.
+        {R"({\colortbl;\red256\green0\blue0;}\cf1 a)", R"(<font color="#1000000">a</font>)"},
+        {R"({\colortbl;\red1234\green0\blue0;}\cf1 a)", R"(<font color="#7B0000">a</font>)"},
+        {R"({\colortbl;\red+5\green0\blue0;}\cf1 a)", R"(<font color="#050000">a</font>)"},
+        // Tables without entries: the colour stays unset, the font code still opens.
+        {R"({\colortbl;}\cf1 a)", "a</font>"},
+        {R"({\colortbl}\cf1 a)", "a</font>"},
+        {R"({\colortbl\red255\green0\blue0}\cf1 a)", "a</font>"},
+        // Colours past the first ";}" are not read.
+        {R"({\colortbl;\red255\green0\blue0;{x;}\red0\green255\blue0;}\cf2 a)", "a</font>"},
+        // A colour number outside the table keeps the colour in force.
+        {R"({\colortbl;\red255\green0\blue0;}\cf1 a\cf7 b)",
+         R"(<font color="#FF0000">a<font color="#FF0000">b</font></font>)"},
+        {R"({\colortbl;\red255\green0\blue0;}\cf-1 a)", "a</font>"},
+    });
+}
+
+TEST(ColorTable, MalformedEntries) {
+    ExpectErrors({
+        {R"({\colortbl;\redx\green0\blue0;}x)", 13},
+        {R"({\colortbl;\red;\green0\blue0;}x)", 13},
+        {R"({\colortbl;\red\green0\blue0;}x)", 13},
+        {R"({\colortbl;\red1\green\blue0;}x)", 13},
+        // "\red" without "\green": the green value is read at the start of the group text.
+        {R"({\colortbl;\red255;}x)", 13},
+        {R"({\colortbl;\red1\green2;}x)", 13},
+        {R"({12345678\colortbl;\red1;}x)", 5},
+    });
+}
+
+TEST(FontTable, Entries) {
+    ExpectConversions({
+        {R"({\fonttbl{\f0\fswiss\fcharset0 Arial;}{\f1\froman\fcharset0 Times New Roman;}})"
+         R"(\f0 a\f1 b)",
+         R"(<font face="Arial">a</font><font face="Times New Roman">b</font>)"},
+        // The name comes after an inner group such as the panose group.
+        {R"({\fonttbl{\f0\froman{\*\panose 02020603050405020304}Times New Roman;}}\f0 a)",
+         R"(<font face="Times New Roman">a</font>)"},
+        // Numbering must start at 0 and run without gaps; missing fonts give no face.
+        {R"({\fonttbl{\f1 Arial;}}\f1 a)", "a"},
+        {R"({\fonttbl{\f0 Arial;}{\f2 Courier;}}\f2 a\f0 b)", R"(a<font face="Arial">b</font>)"},
+        // The search for font 1 finds font 10.
+        {R"({\fonttbl{\f0 A;}{\f10 B;}}\f1 a)", R"(<font face="B">a</font>)"},
+        // An entry without a name takes the next entry's name; reading then stops.
+        {R"({\fonttbl{\f0\fnil;}{\f1 Arial;}}\f0 a\f1 b)", R"(<font face="Arial">a</font>b)"},
+        // Without ";}}" the table is empty.
+        {"{\\fonttbl{\\f0 Arial;}\r\n}\\f0 a", "a"},
+        {R"(\f0 a)", "a"},
+        // The name is taken as written, spaces and escapes included.
+        {R"({\fonttbl{\f0 Caf\'e9 Sans ;}}\f0 a)", R"(<font face="Caf\'e9 Sans ">a</font>)"},
+        // An entry whose inner groups stay open to the end ends the table.
+        {R"(\f0 X{\fonttbl{\f0 A;}{\f1{{{B;}})", R"(<font face="A">X</font>)"},
+        // A font number beyond the table clears the face instead of failing.
+        {R"({\fonttbl{\f0 Arial;}}\f0 a\f5 b\f0 c)",
+         R"(<font face="Arial">a</font>b<font face="Arial">c</font>)"},
+        {R"({\fonttbl{\f0 Arial;}}\f-1 a)", "a"},
+        {R"(\f3 a)", "a"},
+    });
+}
+
+TEST(FontTable, NameWithoutSemicolon) {
+    ExpectErrors({
+        {R"({\fonttbl{\f0\fswiss;}}x)", 5},
+        {R"({\fonttbl{\f0 Arial;}{\f1\fnil;}}x)", 5},
+    });
+}
+
+}  // namespace
+}  // namespace plenq::test

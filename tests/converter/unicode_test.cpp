@@ -1,0 +1,62 @@
+// "\u" characters and their fallback text.
+#include "conversion.h"
+
+namespace plenq::test {
+namespace {
+
+TEST(UnicodeWords, ReplyAndFallback) {
+    ExpectConversions({
+        {R"(\u233?)", "&#233;"},
+        {R"(\u233\'e9 x)", "&#233; x"},
+        {R"(caf\u233?s)", "caf&#233;s"},
+        // What follows the fallback in the same word stays as text.
+        {R"(\u233?abc)", "&#233;abc"},
+        {R"(\u233 abc)", "&#233;bc"},
+        {R"(\u-3913?)", "&#61623;"},
+        {R"(\u+233?)", "&#233;"},
+        {R"(\u0?)", "&#0;"},
+        // The fallback count.
+        {R"(\uc0\u233 x)", "&#233;x"},
+        {R"(\uc2\u233\'e9\'e9x)", "&#233;x"},
+        {R"(\uc2\u233 abc)", "&#233;c"},
+        {R"(\uc3\u233 a b)", "&#233;"},
+        {R"(\uc2\u233 a\u234 bc)", "&#233;bc"},
+        {R"(\uc-1\u233?)", "&#233;?"},
+        {R"(\uc1.5\u233??x)", "&#233;x"},
+        {R"(\uc x\u233?)", "x&#233;"},
+        // Skipping goes on across line ends.
+        {"\\u233\r\n?x", "&#233;x"},
+        // A skipped control word has no effect, not even "\*".
+        {R"(\uc2\u233\'e9\b x)", "&#233;x"},
+        {R"(\u233\*\b y)", "&#233;<b>y</b>"},
+        {R"(\u233\pict y)", "&#233;y"},
+        // A brace ends the skipping and does its usual work.
+        {R"(\b a\uc3\u233?}b)", "<b>a&#233;</b>b"},
+        {R"(\uc2\u233{\b x})", "&#233;<b>x</b>"},
+        // The reply is text like any other.
+        {R"(\b\u233?)", "<b>&#233;</b>"},
+        {R"(\ul x\ulnone y)", "<u>x</u>y"},
+        {R"(\u x\up2 y\u2a0 z)", "xy&#2;0z"},
+    });
+}
+
+TEST(UnicodeWords, SurrogatePairs) {
+    ExpectConversions({
+        {R"(\u-10179?\u-8704?)", "&#128512;"},
+        {R"(\u55357?\u56832?)", "&#128512;"},
+        {R"(\uc0\u55357\u56832 x)", "&#128512;x"},
+        {R"(a\u55357?\u56832?b)", "a&#128512;b"},
+        // Anything between the two halves keeps them apart.
+        {R"(\u55357?a\u56832?)", "&#55357;a&#56832;"},
+        {R"(\u55357?x)", "&#55357;x"},
+        {R"(\u56832?)", "&#56832;"},
+        {R"(\u56832?\u55357?)", "&#56832;&#55357;"},
+        // Two high halves in a row.
+        {R"(\u55357?\u55357?\u56832?)", "&#55357;&#128512;"},
+        // While the fallback is not done, the next "\u" word is fallback.
+        {R"(\u55357\u56832?)", "&#55357;"},
+    });
+}
+
+}  // namespace
+}  // namespace plenq::test

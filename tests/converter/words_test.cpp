@@ -1,0 +1,125 @@
+// The word interpreter: braces, text output, and the character formatting words.
+#include "conversion.h"
+
+namespace plenq::test {
+namespace {
+
+constexpr char kTwoColours[] = R"({\colortbl;\red255\green0\blue0;\red0\green255\blue0;})";
+
+TEST(Words, BracesAndText) {
+    ExpectConversions({
+        {R"({\b bold} plain)", "<b>bold</b> plain"},
+        // Braces keep no stack: the inner "}" ends the bold as well.
+        {R"({\b a{\i b}c})", "<b>a<i>b</i></b>c"},
+        // Blank words are written at once, as "&nbsp;" while a line is starting.
+        {R"(\b  \i x)", "&nbsp;<b><i>x</i></b>"},
+        {R"(a\b  \i x)", "a <b><i>x</i></b>"},
+        {R"(a\par  \b x)", "a&nbsp;<br><b>x</b>"},
+        {R"(a\par   \b x)", "a&nbsp;&nbsp;<br><b>x</b>"},
+        {R"(a\par b  \b x)", "a<br>b  <b>x</b>"},
+        // Escaped characters.
+        {R"(a\{b\}c\\d)", R"(a{b}c\d)"},
+        // Closing tags, then breaks, then opening tags, then the text.
+        {R"(\b a\par\b0\i b)", "<b>a</b><br><i>b</i>"},
+        // Words without a handler leave no trace.
+        {R"(\ql\cb1\fi-360\rtf1\bin\caps\fs\cf\sa120\qj\tx720\up3\nosupersubx x)", "x"},
+        {R"(\b1 x\i2 y\parx z)", "xyz"},
+    });
+}
+
+TEST(Words, ListNumberTextSwallowsOneWord) {
+    ExpectConversions({
+        {R"(\pntxta . x)", ""},
+        {R"(\pntxtb\b x)", "x"},
+        {R"(\b a{\pntxta}b)", "<b>ab</b>"},
+        {R"(a\pntxta\pntxtb b c)", "ab c"},
+    });
+}
+
+TEST(FormattingWords, Switches) {
+    ExpectConversions({
+        {R"(\b x\b0 y)", "<b>x</b>y"},
+        {R"(\i x\i0 y)", "<i>x</i>y"},
+        {R"(\ul x\ulnone y)", "<u>x</u>y"},
+        {R"(\strike x\strike0 y)", "<s>x</s>y"},
+        {R"(\b\b0 x)", "x"},
+        {R"(\b x\b y)", "<b>xy</b>"},
+        {R"(\b\b x)", "<b><b>x</b></b>"},
+        {R"(\b a\i b\b0 c)", "<b>a<i>b</i></b><i>c</i>"},
+        // The strike, super and sub test looks only at the outermost open code.
+        {R"(\b x\strike y\strike z)", "<b>x<s>y<s>z</s></s></b>"},
+        {R"(\strike x\b y\strike z)", "<s>x<b>yz</b></s>"},
+        {R"(\sub 1\super 2\nosupersub 3)", "<sub>1<sup>2</sup></sub>3"},
+        {R"(\super\nosupersub x)", "x"},
+        {R"(\super x\super y)", "<sup>xy</sup>"},
+        {R"(\b0 x\i0\ulnone\strike0\nosupersub y)", "xy"},
+        // "\plain" kills the merged codes only.
+        {R"(\b\plain x)", "<b>x</b>"},
+        {R"(\b x\plain y)", "<b>x</b>y"},
+        {R"(\b x\i\plain y)", "<b>x</b><i>y</i>"},
+    });
+}
+
+TEST(FormattingWords, ColourSizeFace) {
+    const std::string colours = kTwoColours;
+    const std::string faces = R"({\fonttbl{\f0 Arial;}{\f1 Courier New;}})";
+    ExpectConversions({
+        {colours + R"(\cf1 red\cf2 green\cf0 plain)",
+         R"(<font color="#FF0000">red</font><font color="#00FF00">green</font>plain)"},
+        {colours + R"(\cf1\cf2 x)", R"(<font color="#00FF00">x</font>)"},
+        // The queued font code keeps the opening tag it was queued with.
+        {colours + R"(\cf1\cf0 x)", R"(<font color="#FF0000">x</font>)"},
+        {R"(\fs24 x)", "<font size=3>x</font>"},
+        {R"(\fs48 x)", "<font size=6>x</font>"},
+        {R"(\fs0 x)", "<font size=1>x</font>"},
+        {R"(\fs-10 x)", "<font size=1>x</font>"},
+        {R"(\fs200 x)", "<font size=8>x</font>"},
+        {R"(\fs24 x)", "x", "+F=3"},
+        {R"(\fs13 a\fs14 b\fs20 c\fs21 d\fs27 e\fs28 f\fs55 g\fs56 h)",
+         "<font size=1>a</font><font size=2>bc</font><font size=3>de</font><font size=4>f</font>"
+         "<font size=7>g</font><font size=8>h</font>"},
+        // A size change with nothing else set reopens the font; the same size does not.
+        {R"(\fs24 a\fs24 b)", "<font size=3>ab</font>"},
+        {faces + R"(\f1 a\f0 b)",
+         R"(<font face="Courier New">a</font><font face="Arial">b</font>)"},
+        {faces + R"(\f1 a)", "a", "-FF"},
+        // Faces off: "\f" is ignored before its number is read.
+        {R"(\f99999999999 a)", "a", "-FF"},
+        // "\plain" forgets colour, size and face.
+        {colours + R"(\cf1\fs24 a\plain b)", R"(<font color="#FF0000" size=3>a</font>b)"},
+    });
+}
+
+TEST(FormattingWords, NumericParameters) {
+    ExpectConversions({
+        // Exact value, halves to the even neighbour.
+        {R"(\fs20.5 x)", "<font size=2>x</font>"},
+        {R"(\fs21.5 x)", "<font size=3>x</font>"},
+        {R"(\fs27.5 x)", "<font size=4>x</font>"},
+        {R"(\fs27.49 x)", "<font size=3>x</font>"},
+        {R"(\fs+28 x)", "<font size=4>x</font>"},
+        {R"(\fs2147483647 x)", "<font size=8>x</font>"},
+        {R"(\fs-2147483648 x)", "<font size=1>x</font>"},
+        // Not numeric: the word is ignored.
+        {R"(\fs28. x)", "x"},
+        {R"(\fs.5 x)", "x"},
+        {R"(\fs1e2 x)", "x"},
+        {R"(\fs0x1 x)", "x"},
+        {R"(\fs- x)", "x"},
+        {R"(\fs+-2 x)", "x"},
+        {R"(\fs2 8 x)", "<font size=1>8 x</font>"},
+        {R"({\colortbl;\red255\green0\blue0;\red0\green255\blue0;}\cf1.5 x)",
+         R"(<font color="#00FF00">x</font>)"},
+    });
+    ExpectErrors({
+        {R"(\fs2147483648 x)", 6},
+        {R"(\fs2147483647.5 x)", 6},
+        {R"(\fs-2147483649 x)", 6},
+        {R"(\cf99999999999 x)", 6},
+        {R"(\f99999999999 x)", 6},
+        {R"(\fs99999999999999999999999999 x)", 6},
+    });
+}
+
+}  // namespace
+}  // namespace plenq::test
