@@ -236,8 +236,8 @@ std::string_view CutAtNul(std::string_view s) {
 
 }  // namespace
 
-uint32_t GetProfileString(NullableBytes section, NullableBytes key, NullableBytes defaultText,
-                          char* buffer, uint32_t size, NullableBytes file) {
+uint32_t ReadString(NullableBytes section, NullableBytes key, NullableBytes defaultText,
+                    char* buffer, uint32_t size, NullableBytes file) {
     if (buffer == nullptr || size == 0) {
         return 0;
     }
@@ -282,8 +282,8 @@ uint32_t GetProfileString(NullableBytes section, NullableBytes key, NullableByte
     return CopyText(Unquote(*e->value), buffer, size);
 }
 
-bool WriteProfileString(NullableBytes section, NullableBytes key, NullableBytes value,
-                        NullableBytes file) {
+bool WriteString(NullableBytes section, NullableBytes key, NullableBytes value,
+                 NullableBytes file) {
     if (!section.has_value() || !file.has_value()) {
         return false;
     }

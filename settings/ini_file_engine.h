@@ -29,13 +29,12 @@ using NullableBytes = std::optional<std::string_view>;
 // NUL, the list ended by another) into `buffer` of `size` bytes, else the default text (its
 // trailing spaces cut, one pair of quotes removed). Returns the count of bytes copied, not
 // counting the final NUL.
-uint32_t GetProfileString(NullableBytes section, NullableBytes key, NullableBytes defaultText,
-                          char* buffer, uint32_t size, NullableBytes file);
+uint32_t ReadString(NullableBytes section, NullableBytes key, NullableBytes defaultText,
+                    char* buffer, uint32_t size, NullableBytes file);
 
 // As WritePrivateProfileStringA: sets `key` of `section` to `value`, creating the file, the
 // section and the key as needed; a null `value` deletes the key, a null `key` the section.
 // False when the file cannot be read or written, or `section` or `file` is null.
-bool WriteProfileString(NullableBytes section, NullableBytes key, NullableBytes value,
-                        NullableBytes file);
+bool WriteString(NullableBytes section, NullableBytes key, NullableBytes value, NullableBytes file);
 
 }  // namespace plenq::ini

@@ -103,7 +103,7 @@ std::u16string ReadIniSetting(NullableText file, NullableText section, NullableT
 void WriteIniSetting(NullableText file, NullableText section, NullableText key,
                      NullableText value) {
     const auto f = ToPath(file), s = ToAnsi(section), k = ToAnsi(key), v = ToAnsi(value);
-    ini::WriteProfileString(ViewOf(s), ViewOf(k), ViewOf(v), ViewOf(f));
+    ini::WriteString(ViewOf(s), ViewOf(k), ViewOf(v), ViewOf(f));
 }
 
 std::u16string ReadIniSetting(NullableText file, NullableText section, NullableText key,
@@ -111,7 +111,7 @@ std::u16string ReadIniSetting(NullableText file, NullableText section, NullableT
     const auto f = ToPath(file), s = ToAnsi(section), k = ToAnsi(key);
     const auto d = ToAnsi(defaultText);
     char buffer[kBufferSize] = {};
-    ini::GetProfileString(ViewOf(s), ViewOf(k), ViewOf(d), buffer, kBufferSize, ViewOf(f));
+    ini::ReadString(ViewOf(s), ViewOf(k), ViewOf(d), buffer, kBufferSize, ViewOf(f));
     const std::u16string text = DecodeWindows1252(std::string_view(buffer, kBufferSize));
     return text.substr(0, text.find(u'\0'));
 }
