@@ -59,6 +59,30 @@ inline void ExpectErrors(const std::vector<ErrorCase>& cases) {
     }
 }
 
+// Joins pieces of text. (Used instead of "literal" + temporary, which g++ 12 at -O3 warns
+// about with a false -Wrestrict.)
+template <typename... Pieces>
+std::string Cat(const Pieces&... pieces) {
+    std::string out;
+    (out.append(pieces), ...);
+    return out;
+}
+
+// Compares long outputs by their lengths and first difference instead of printing them whole.
+inline void ExpectLongText(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return;
+    }
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    const size_t from = at < 40 ? 0 : at - 40;
+    ADD_FAILURE() << "length " << actual.size() << ", expected " << expected.size()
+                  << "; first difference at " << at << ":\n  actual:   ..."
+                  << actual.substr(from, 80) << "\n  expected: ..." << expected.substr(from, 80);
+}
+
 // Repeats a piece of RTF `count` times.
 inline std::string Repeat(std::string_view piece, size_t count) {
     std::string out;

@@ -29,10 +29,11 @@ TEST(Entities, Latin1NamedReferences) {
         "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
     };
     for (int code = 0xa0; code <= 0xff; ++code) {
-        const std::string reply = std::string("&") + names[code - 0xa0] + ";";
-        EXPECT_EQ(Html("x" + Escape(code) + "y"), "x" + reply + "y") << Escape(code);
+        std::string expected = "x&";
+        expected.append(names[code - 0xa0]).append(";y");
+        EXPECT_EQ(Html(Cat("x", Escape(code), "y")), expected) << Escape(code);
         // Upper-case digits give the same reply.
-        EXPECT_EQ(Html("x" + Escape(code, true) + "y"), "x" + reply + "y") << Escape(code, true);
+        EXPECT_EQ(Html(Cat("x", Escape(code, true), "y")), expected) << Escape(code, true);
     }
 }
 
@@ -61,7 +62,7 @@ TEST(Entities, CodesWithoutReply) {
         codes.push_back(code);
     }
     for (int code : codes) {
-        EXPECT_EQ(Html("x" + Escape(code) + "y"), "xy") << Escape(code);
+        EXPECT_EQ(Html(Cat("x", Escape(code), "y")), "xy") << Escape(code);
     }
     ExpectConversions({
         {R"(x\'zzy)", "xy"},
