@@ -1,0 +1,113 @@
+// One hidden rich-edit control per thread. The control is itself a message-only window
+// (parent HWND_MESSAGE): it needs no desktop, and Wine refuses children of such windows.
+#include "plaintext/rich_edit_control.h"
+
+#include <richedit.h>
+#include <windows.h>
+
+#include <string>
+
+#include "common/run_time_error.h"
+#include "common/text_encoding.h"
+#include "plaintext/rtf_input.h"
+
+namespace plenq::detail {
+namespace {
+
+// Plain data only, so the per-thread slot needs no destructor.
+thread_local HWND tEdit = nullptr;
+
+HWND CreateControl() {
+    const DWORD style = WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+    if (LoadLibraryW(L"msftedit.dll") != nullptr) {
+        HWND edit = CreateWindowExW(0, L"RICHEDIT50W", L"", style, 0, 0, 0, 0, HWND_MESSAGE,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (edit != nullptr) {
+            return edit;
+        }
+    }
+    if (LoadLibraryW(L"riched20.dll") != nullptr) {
+        return CreateWindowExW(0, L"RichEdit20W", L"", style, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    }
+    return nullptr;
+}
+
+HWND ThreadEdit() {
+    if (tEdit != nullptr && IsWindow(tEdit)) {
+        return tEdit;
+    }
+    tEdit = CreateControl();
+    if (tEdit == nullptr) {
+        RaiseError(kInvalidProcedureCall);
+    }
+    // The default limit (32,767 characters) would cut long documents.
+    SendMessageW(tEdit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    return tEdit;
+}
+
+struct StreamSource {
+    const std::string* bytes;
+    size_t position;
+};
+
+DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
+    auto* source = reinterpret_cast<StreamSource*>(cookie);
+    const size_t left = source->bytes->size() - source->position;
+    const size_t n = left < static_cast<size_t>(wanted) ? left : static_cast<size_t>(wanted);
+    source->bytes->copy(reinterpret_cast<char*>(buffer), n, source->position);
+    source->position += n;
+    *given = static_cast<LONG>(n);
+    return 0;
+}
+
+void LoadRtf(HWND edit, std::u16string_view document) {
+    const std::string bytes = RtfSourceBytes(document);
+    StreamSource source{&bytes, 0};
+    EDITSTREAM stream{};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
+    stream.pfnCallback = ReadStream;
+    SendMessageW(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+}
+
+void LoadPlainText(HWND edit, std::u16string_view document) {
+    const std::wstring text(document.begin(), document.end());
+    SETTEXTEX how{ST_DEFAULT, 1200};
+    SendMessageW(edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                 reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::u16string ReadText(HWND edit) {
+    GETTEXTLENGTHEX length_query{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
+    const LRESULT length =
+        SendMessageW(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length_query), 0);
+    if (length <= 0) {
+        return {};
+    }
+    std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
+    GETTEXTEX query{};
+    query.cb = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    query.flags = GT_USECRLF;
+    query.codepage = 1200;
+    const LRESULT copied = SendMessageW(edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&query),
+                                        reinterpret_cast<LPARAM>(buffer.data()));
+    size_t n = copied < 0 ? 0 : static_cast<size_t>(copied);
+    if (n >= buffer.size()) {
+        n = buffer.size() - 1;
+    }
+    return std::u16string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
+
+std::u16string ReadRichEditText(std::u16string_view document) {
+    HWND edit = ThreadEdit();
+    if (LooksLikeRtf(document)) {
+        LoadRtf(edit, document);
+    } else {
+        LoadPlainText(edit, document);
+    }
+    return ReadText(edit);
+}
+
+}  // namespace plenq::detail

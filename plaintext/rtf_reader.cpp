@@ -1,0 +1,534 @@
+// A single pass over the RTF bytes with a stack of group states. Every step consumes input,
+// and nothing is ever re-read, so the time is linear in the input.
+#include "plaintext/rtf_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "common/text_encoding.h"
+#include "plaintext/code_pages.h"
+
+namespace plenq::detail {
+namespace {
+
+// Hard caps against hostile input: deeper groups share the state of the deepest kept one,
+// longer names can match no keyword, and longer numbers saturate.
+constexpr size_t kMaxGroupDepth = 4096;
+constexpr size_t kMaxWordLength = 32;
+constexpr size_t kMaxDigits = 10;
+
+enum class Kind : uint8_t {
+    kText,           // inserts `text`
+    kParagraph,      // a paragraph mark
+    kSkip,           // a destination whose content is not text
+    kFontTable,      // the font table: read for the character sets
+    kFont,           // \fN
+    kFontCharset,    // \fcharsetN
+    kFontCodePage,   // \cpgN
+    kDefaultFont,    // \deffN
+    kAnsiCodePage,   // \ansicpgN
+    kDocumentPage,   // \ansi, \mac, \pc, \pca: `value` is the code page
+    kUnicode,        // \uN
+    kUnicodeSkip,    // \ucN
+    kBinary,         // \binN
+    kIgnorableMark,  // \*
+    kObject,         // \object
+    kFieldResult,    // \fldrslt, \result
+};
+
+struct Keyword {
+    std::string_view name;
+    Kind kind;
+    char16_t text = 0;
+    int value = 0;
+};
+
+// Sorted by name for the binary search.
+constexpr Keyword kKeywords[] = {
+    {"ansi", Kind::kDocumentPage, 0, 1252},
+    {"ansicpg", Kind::kAnsiCodePage},
+    {"annotation", Kind::kSkip},
+    {"atnauthor", Kind::kSkip},
+    {"atndate", Kind::kSkip},
+    {"atnicn", Kind::kSkip},
+    {"atnid", Kind::kSkip},
+    {"atnparent", Kind::kSkip},
+    {"atnref", Kind::kSkip},
+    {"atntime", Kind::kSkip},
+    {"author", Kind::kSkip},
+    {"bin", Kind::kBinary},
+    {"bkmkend", Kind::kSkip},
+    {"bkmkstart", Kind::kSkip},
+    {"bullet", Kind::kText, u'\u2022'},
+    {"buptim", Kind::kSkip},
+    {"colortbl", Kind::kSkip},
+    {"comment", Kind::kSkip},
+    {"cpg", Kind::kFontCodePage},
+    {"creatim", Kind::kSkip},
+    {"deff", Kind::kDefaultFont},
+    {"doccomm", Kind::kSkip},
+    {"emdash", Kind::kText, u'\u2014'},
+    {"emspace", Kind::kText, u' '},
+    {"endash", Kind::kText, u'\u2013'},
+    {"enspace", Kind::kText, u' '},
+    {"f", Kind::kFont},
+    {"fcharset", Kind::kFontCharset},
+    {"field", Kind::kText},
+    {"fldinst", Kind::kSkip},
+    {"fldrslt", Kind::kFieldResult},
+    {"fonttbl", Kind::kFontTable},
+    {"footer", Kind::kSkip},
+    {"footerf", Kind::kSkip},
+    {"footerl", Kind::kSkip},
+    {"footerr", Kind::kSkip},
+    {"footnote", Kind::kSkip},
+    {"ftncn", Kind::kSkip},
+    {"ftnsep", Kind::kSkip},
+    {"ftnsepc", Kind::kSkip},
+    {"header", Kind::kSkip},
+    {"headerf", Kind::kSkip},
+    {"headerl", Kind::kSkip},
+    {"headerr", Kind::kSkip},
+    {"info", Kind::kSkip},
+    {"keywords", Kind::kSkip},
+    {"ldblquote", Kind::kText, u'\u201C'},
+    {"line", Kind::kText, u'\v'},
+    {"listoverridetable", Kind::kSkip},
+    {"listtable", Kind::kSkip},
+    {"lquote", Kind::kText, u'\u2018'},
+    {"ltrmark", Kind::kText, u'\u200E'},
+    {"mac", Kind::kDocumentPage, 0, 10000},
+    {"nonshppict", Kind::kSkip},
+    {"objdata", Kind::kSkip},
+    {"object", Kind::kObject},
+    {"operator", Kind::kSkip},
+    {"page", Kind::kParagraph},
+    {"par", Kind::kParagraph},
+    {"pc", Kind::kDocumentPage, 0, 437},
+    {"pca", Kind::kDocumentPage, 0, 850},
+    {"pict", Kind::kSkip},
+    {"pntext", Kind::kSkip},
+    {"pntxta", Kind::kSkip},
+    {"pntxtb", Kind::kSkip},
+    {"printim", Kind::kSkip},
+    {"rdblquote", Kind::kText, u'\u201D'},
+    {"result", Kind::kFieldResult},
+    {"revtbl", Kind::kSkip},
+    {"revtim", Kind::kSkip},
+    {"rquote", Kind::kText, u'\u2019'},
+    {"rtlmark", Kind::kText, u'\u200F'},
+    {"sect", Kind::kParagraph},
+    {"shppict", Kind::kText},
+    {"stylesheet", Kind::kSkip},
+    {"subject", Kind::kSkip},
+    {"tab", Kind::kText, u'\t'},
+    {"title", Kind::kSkip},
+    {"txe", Kind::kSkip},
+    {"u", Kind::kUnicode},
+    {"uc", Kind::kUnicodeSkip},
+    {"xe", Kind::kSkip},
+    {"zwj", Kind::kText, u'\u200D'},
+    {"zwnj", Kind::kText, u'\u200C'},
+};
+
+const Keyword* FindKeyword(std::string_view name) {
+    const auto* end = std::end(kKeywords);
+    const auto* it =
+        std::lower_bound(std::begin(kKeywords), end, name,
+                         [](const Keyword& k, std::string_view n) { return k.name < n; });
+    return it != end && it->name == name ? it : nullptr;
+}
+
+// kObject: an object's own words are skipped, but its \result shows.
+enum class Destination : uint8_t { kText, kSkip, kFontTable, kObject };
+
+struct GroupState {
+    Destination destination = Destination::kText;
+    int unicode_skip = 1;
+    int font = -1;  // -1: the default font
+};
+
+class Reader {
+  public:
+    explicit Reader(std::string_view rtf) : in_(rtf) {}
+
+    std::u16string Run();
+
+  private:
+    void OpenGroup();
+    bool CloseGroup();  // false once the outermost group has closed
+    void ReadControl();
+    void ApplyWord(std::string_view name, bool has_value, int value);
+    void ApplySymbol(char c);
+    void TextByte(uint8_t b);
+    void Emit(char16_t c);
+    void Paragraph();
+    int CurrentCodePage() const;
+    bool Skipping() const { return state_.destination != Destination::kText; }
+    // Consumes one fallback character of a \u; true when one was consumed.
+    bool ConsumeFallback();
+
+    std::string_view in_;
+    size_t pos_ = 0;
+    std::u16string out_;
+    bool ends_with_paragraph_ = false;
+
+    GroupState state_;
+    std::vector<GroupState> stack_;
+    size_t depth_ = 0;  // may exceed the stack once the cap is reached
+
+    int fallback_left_ = 0;
+    bool ignorable_pending_ = false;
+
+    int document_page_ = 1252;
+    int default_font_ = -1;
+    int table_font_ = -1;  // the font entry being read in the font table
+    std::map<int, int> font_pages_;
+};
+
+void Reader::OpenGroup() {
+    fallback_left_ = 0;
+    ++depth_;
+    if (depth_ <= kMaxGroupDepth) {
+        stack_.push_back(state_);
+    }
+}
+
+bool Reader::CloseGroup() {
+    fallback_left_ = 0;
+    ignorable_pending_ = false;
+    if (depth_ == 0) {
+        return false;
+    }
+    if (depth_ <= kMaxGroupDepth) {
+        state_ = stack_.back();
+        stack_.pop_back();
+    }
+    --depth_;
+    return depth_ > 0;
+}
+
+int Reader::CurrentCodePage() const {
+    const int font = state_.font >= 0 ? state_.font : default_font_;
+    const auto it = font_pages_.find(font);
+    if (it != font_pages_.end() && it->second != 0) {
+        return it->second;
+    }
+    return document_page_;
+}
+
+void Reader::Emit(char16_t c) {
+    if (Skipping()) {
+        return;
+    }
+    out_.push_back(c);
+    ends_with_paragraph_ = false;
+}
+
+void Reader::Paragraph() {
+    if (Skipping()) {
+        return;
+    }
+    out_ += u"\r\n";
+    ends_with_paragraph_ = true;
+}
+
+bool Reader::ConsumeFallback() {
+    if (fallback_left_ <= 0) {
+        return false;
+    }
+    --fallback_left_;
+    return true;
+}
+
+void Reader::TextByte(uint8_t b) {
+    if (Skipping()) {
+        return;
+    }
+    if (b < 0x80) {
+        Emit(static_cast<char16_t>(b));
+        return;
+    }
+    const int page = CurrentCodePage();
+    if (page == kSymbolCodePage) {
+        Emit(static_cast<char16_t>(0xF000 + b));
+        return;
+    }
+    if (const char16_t* upper = FindSingleBytePage(page)) {
+        Emit(upper[b - 0x80]);
+        return;
+    }
+    const std::u16string decoded =
+        DecodeWindows1252(std::string_view(reinterpret_cast<const char*>(&b), 1));
+    Emit(decoded[0]);
+}
+
+void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
+    const bool ignorable = ignorable_pending_;
+    ignorable_pending_ = false;
+    const Keyword* keyword = FindKeyword(name);
+    if (keyword == nullptr) {
+        // A destination marked ignorable that this reader does not know is skipped whole.
+        if (ignorable) {
+            state_.destination = Destination::kSkip;
+        }
+        return;
+    }
+    switch (keyword->kind) {
+        case Kind::kText:
+            if (keyword->text != 0) {
+                Emit(keyword->text);
+            }
+            break;
+        case Kind::kParagraph:
+            Paragraph();
+            break;
+        case Kind::kSkip:
+            state_.destination = Destination::kSkip;
+            break;
+        case Kind::kFontTable:
+            state_.destination = Destination::kFontTable;
+            break;
+        case Kind::kFont:
+            if (state_.destination == Destination::kFontTable) {
+                table_font_ = value;
+                font_pages_.emplace(value, 0);
+            } else {
+                state_.font = value;
+            }
+            break;
+        case Kind::kFontCharset:
+            if (state_.destination == Destination::kFontTable && table_font_ >= 0) {
+                font_pages_[table_font_] = CodePageOfCharset(value);
+            }
+            break;
+        case Kind::kFontCodePage:
+            if (state_.destination == Destination::kFontTable && table_font_ >= 0 && has_value) {
+                font_pages_[table_font_] = value;
+            }
+            break;
+        case Kind::kDefaultFont:
+            default_font_ = value;
+            break;
+        case Kind::kAnsiCodePage:
+            if (has_value && value > 0) {
+                document_page_ = value;
+            }
+            break;
+        case Kind::kDocumentPage:
+            document_page_ = keyword->value;
+            break;
+        case Kind::kUnicode: {
+            // \u takes a signed 16-bit number; negative values stand for 32768..65535.
+            const int unit = value < 0 ? value + 65536 : value;
+            Emit(static_cast<char16_t>(unit & 0xFFFF));
+            fallback_left_ = state_.unicode_skip;
+            break;
+        }
+        case Kind::kUnicodeSkip:
+            state_.unicode_skip = value < 0 ? 0 : value;
+            break;
+        case Kind::kBinary: {
+            // The data is never text; a length past the end takes the rest of the input.
+            const size_t n = value < 0 ? 0 : static_cast<size_t>(value);
+            pos_ += std::min(n, in_.size() - pos_);
+            break;
+        }
+        case Kind::kIgnorableMark:
+            break;
+        case Kind::kObject:
+            if (state_.destination == Destination::kText) {
+                state_.destination = Destination::kObject;
+            }
+            break;
+        case Kind::kFieldResult:
+            if (state_.destination == Destination::kObject) {
+                state_.destination = Destination::kText;
+            }
+            break;
+    }
+}
+
+void Reader::ApplySymbol(char c) {
+    switch (c) {
+        case '*':
+            ignorable_pending_ = true;
+            return;
+        case '\\':
+        case '{':
+        case '}':
+            Emit(static_cast<char16_t>(c));
+            break;
+        case '~':
+            Emit(u'\u00A0');
+            break;
+        case '_':
+            Emit(u'\u2011');
+            break;
+        case '\r':
+        case '\n':
+            Paragraph();
+            break;
+        case '\t':
+            Emit(u'\t');
+            break;
+        default:  // \- (optional hyphen), \: and the rest show nothing
+            break;
+    }
+    ignorable_pending_ = false;
+}
+
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Called with pos_ just past the backslash.
+void Reader::ReadControl() {
+    if (pos_ >= in_.size()) {
+        return;
+    }
+    const char first = in_[pos_];
+    if (first == '\'') {
+        ++pos_;
+        int byte = 0;
+        for (int i = 0; i < 2 && pos_ < in_.size(); ++i) {
+            const int h = HexValue(in_[pos_]);
+            if (h < 0) {
+                break;
+            }
+            byte = byte * 16 + h;
+            ++pos_;
+        }
+        ignorable_pending_ = false;
+        if (!ConsumeFallback()) {
+            TextByte(static_cast<uint8_t>(byte));
+        }
+        return;
+    }
+    if (!IsLetter(first)) {
+        ++pos_;
+        if (ConsumeFallback()) {
+            return;
+        }
+        ApplySymbol(first);
+        return;
+    }
+    const size_t name_start = pos_;
+    while (pos_ < in_.size() && IsLetter(in_[pos_])) {
+        ++pos_;
+    }
+    std::string_view name = in_.substr(name_start, pos_ - name_start);
+    if (name.size() > kMaxWordLength) {
+        name = std::string_view();  // matches no keyword
+    }
+    bool negative = false;
+    if (pos_ + 1 < in_.size() && in_[pos_] == '-' && IsDigitChar(in_[pos_ + 1])) {
+        negative = true;
+        ++pos_;
+    }
+    bool has_value = false;
+    int64_t value = 0;
+    size_t digits = 0;
+    while (pos_ < in_.size() && IsDigitChar(in_[pos_])) {
+        if (digits < kMaxDigits) {
+            value = value * 10 + (in_[pos_] - '0');
+        }
+        ++digits;
+        ++pos_;
+        has_value = true;
+    }
+    value = std::min<int64_t>(value, INT32_MAX);
+    if (negative) {
+        value = -value;
+    }
+    if (pos_ < in_.size() && in_[pos_] == ' ') {
+        ++pos_;
+    }
+    const bool is_binary = name == "bin";
+    if (!is_binary && ConsumeFallback()) {
+        return;
+    }
+    ApplyWord(name, has_value, has_value ? static_cast<int>(value) : (name == "uc" ? 1 : 0));
+}
+
+std::u16string Reader::Run() {
+    while (pos_ < in_.size()) {
+        const char c = in_[pos_++];
+        switch (c) {
+            case '{':
+                OpenGroup();
+                break;
+            case '}':
+                if (!CloseGroup()) {
+                    pos_ = in_.size();
+                }
+                break;
+            case '\\':
+                ReadControl();
+                break;
+            case '\r':
+            case '\n':
+                break;
+            default:
+                ignorable_pending_ = false;
+                if (!ConsumeFallback()) {
+                    TextByte(static_cast<uint8_t>(c));
+                }
+                break;
+        }
+    }
+    // The control joins paragraphs with CR LF: the last paragraph mark adds none.
+    if (ends_with_paragraph_) {
+        out_.resize(out_.size() - 2);
+    }
+    return std::move(out_);
+}
+
+}  // namespace
+
+std::u16string ReadRtfText(std::string_view rtf) {
+    return Reader(rtf).Run();
+}
+
+std::u16string ShowPlainText(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            // CR CR LF is the control's soft line break; CR LF, CR and LF end paragraphs.
+            if (c == u'\r' && i + 2 < text.size() && text[i + 1] == u'\r' && text[i + 2] == u'\n') {
+                out.push_back(u'\v');
+                i += 2;
+                continue;
+            }
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++i;
+            }
+            out += u"\r\n";
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace plenq::detail

@@ -1,0 +1,316 @@
+// Loads every corpus file and each generated document into the real rich-edit control and
+// compares its text with the portable reader's. The control runs in a child process per
+// document, since some builds of it abort or hang on a few documents; those are reported as
+// skipped. Corpus files must agree at 95% at least; generated documents must all agree.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/text_encoding.h"
+#include "generated_documents.h"
+#include "plaintext/plain_text.h"
+#include "plaintext/rich_edit_control.h"
+
+namespace {
+
+constexpr DWORD kChildTimeoutMs = 60000;
+constexpr size_t kParallel = 6;
+
+bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0) {
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+bool WriteFileBytes(const std::wstring& path, const void* data, size_t size) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) != 0 && written == size;
+    CloseHandle(file);
+    return ok;
+}
+
+std::wstring Environment(const wchar_t* name) {
+    wchar_t buffer[4096];
+    const DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
+    return n > 0 && n < 4096 ? std::wstring(buffer, n) : std::wstring();
+}
+
+std::string Narrow(const std::wstring& s) {
+    return plenq::EncodeUtf8(std::u16string(s.begin(), s.end()));
+}
+
+// Child mode: the control's text of one file, as UTF-16LE into another.
+int DumpControlText(const std::wstring& in, const std::wstring& out) {
+    std::string bytes;
+    if (!ReadFileBytes(in, bytes)) {
+        return 3;
+    }
+    const std::u16string text = plenq::detail::ReadRichEditText(plenq::DecodeWindows1252(bytes));
+    return WriteFileBytes(out, text.data(), text.size() * sizeof(char16_t)) ? 0 : 4;
+}
+
+void CollectRtfFiles(const std::wstring& dir, std::vector<std::wstring>& files) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        const std::wstring path = dir + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            CollectRtfFiles(path, files);
+        } else if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".rtf") == 0) {
+            files.push_back(path);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+struct Job {
+    std::string label;
+    std::wstring input;
+    std::wstring output;
+    bool generated = false;
+    HANDLE process = nullptr;
+    ULONGLONG started = 0;
+    std::string skipped;  // why the control gave no text
+    std::u16string control_text;
+};
+
+std::string Show(std::u16string_view text) {
+    std::string out;
+    for (const char16_t c : text) {
+        if (c == u'\r') {
+            out += "\\r";
+        } else if (c == u'\n') {
+            out += "\\n";
+        } else if (c == u'\t') {
+            out += "\\t";
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0xFFF0) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "<U+%04X>", static_cast<unsigned>(c));
+            out += hex;
+        } else {
+            plenq::AppendUtf8(out, std::u16string_view(&c, 1));
+        }
+    }
+    return out;
+}
+
+std::string DescribeDifference(const std::u16string& control, const std::u16string& reader) {
+    size_t at = 0;
+    while (at < control.size() && at < reader.size() && control[at] == reader[at]) {
+        ++at;
+    }
+    const size_t from = at > 30 ? at - 30 : 0;
+    auto part = [&](const std::u16string& s) {
+        return Show(std::u16string_view(s).substr(std::min(from, s.size()), 70));
+    };
+    char head[128];
+    std::snprintf(head, sizeof head, "at %zu (lengths %zu / %zu)", at, control.size(),
+                  reader.size());
+    return std::string(head) + "\n      control: " + part(control) +
+           "\n      reader:  " + part(reader);
+}
+
+bool StartChild(Job& job, const std::wstring& self) {
+    std::wstring command =
+        L"\"" + self + L"\" --dump \"" + job.input + L"\" \"" + job.output + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        job.skipped = "cannot start the child process";
+        return false;
+    }
+    CloseHandle(info.hThread);
+    job.process = info.hProcess;
+    job.started = GetTickCount64();
+    return true;
+}
+
+void FinishChild(Job& job, bool timed_out) {
+    if (timed_out) {
+        TerminateProcess(job.process, 99);
+        WaitForSingleObject(job.process, INFINITE);
+        job.skipped = "the control did not finish (hang)";
+    } else {
+        DWORD code = 0;
+        GetExitCodeProcess(job.process, &code);
+        std::string bytes;
+        if (code != 0) {
+            char why[96];
+            std::snprintf(why, sizeof why, "the control failed (child exit code 0x%lX)",
+                          static_cast<unsigned long>(code));
+            job.skipped = why;
+        } else if (!ReadFileBytes(job.output, bytes)) {
+            job.skipped = "no output from the child";
+        } else {
+            job.control_text.resize(bytes.size() / 2);
+            for (size_t i = 0; i < job.control_text.size(); ++i) {
+                job.control_text[i] =
+                    static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                          (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+            }
+        }
+    }
+    CloseHandle(job.process);
+    job.process = nullptr;
+    DeleteFileW(job.output.c_str());
+}
+
+// Runs the children, at most kParallel at a time.
+void RunControls(std::vector<Job>& jobs, const std::wstring& self) {
+    std::vector<Job*> running;
+    size_t next = 0;
+    while (next < jobs.size() || !running.empty()) {
+        while (next < jobs.size() && running.size() < kParallel) {
+            if (StartChild(jobs[next], self)) {
+                running.push_back(&jobs[next]);
+            }
+            ++next;
+        }
+        if (running.empty()) {
+            continue;
+        }
+        std::vector<HANDLE> handles;
+        for (Job* job : running) {
+            handles.push_back(job->process);
+        }
+        const DWORD r =
+            WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 1000);
+        if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + handles.size()) {
+            Job* done = running[r - WAIT_OBJECT_0];
+            FinishChild(*done, false);
+            running.erase(running.begin() + (r - WAIT_OBJECT_0));
+        }
+        const ULONGLONG now = GetTickCount64();
+        for (size_t i = 0; i < running.size();) {
+            if (now - running[i]->started > kChildTimeoutMs) {
+                FinishChild(*running[i], true);
+                running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--dump") {
+        return DumpControlText(argv[2], argv[3]);
+    }
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring temp = Environment(L"PLENQ_TEMP_DIR");
+    if (temp.empty()) {
+        wchar_t buffer[MAX_PATH];
+        GetTempPathW(MAX_PATH, buffer);
+        temp = buffer;
+    }
+    const std::wstring corpus = Environment(L"PLENQ_CORPUS_DIR");
+
+    std::vector<Job> jobs;
+    for (const GeneratedDocument& doc : GeneratedDocuments()) {
+        Job job;
+        job.label = "generated/" + std::string(doc.name);
+        job.generated = true;
+        job.input = temp + L"\\gen-" + std::wstring(doc.name.begin(), doc.name.end()) + L".rtf";
+        WriteFileBytes(job.input, doc.rtf.data(), doc.rtf.size());
+        jobs.push_back(job);
+    }
+    std::vector<std::wstring> files;
+    if (!corpus.empty()) {
+        CollectRtfFiles(corpus, files);
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::wstring& file : files) {
+        Job job;
+        job.label = Narrow(file.substr(corpus.size() + 1));
+        job.input = file;
+        jobs.push_back(job);
+    }
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].output = temp + L"\\out-" + std::to_wstring(i) + L".txt";
+    }
+    RunControls(jobs, self);
+
+    int passed = 0;
+    int failed = 0;
+    int corpus_total = 0;
+    int corpus_equal = 0;
+    int corpus_skipped = 0;
+    for (Job& job : jobs) {
+        if (!job.generated) {
+            ++corpus_total;
+        }
+        if (!job.skipped.empty()) {
+            std::printf("SKIP %s: %s\n", job.label.c_str(), job.skipped.c_str());
+            if (job.generated) {
+                ++failed;
+            } else {
+                ++corpus_skipped;
+            }
+            continue;
+        }
+        std::string bytes;
+        ReadFileBytes(job.input, bytes);
+        const std::u16string reader = plenq::ReadRtfPlainText(plenq::DecodeWindows1252(bytes));
+        if (reader == job.control_text) {
+            if (job.generated) {
+                ++passed;
+            } else {
+                ++corpus_equal;
+            }
+            continue;
+        }
+        std::printf("DIFF %s %s\n", job.label.c_str(),
+                    DescribeDifference(job.control_text, reader).c_str());
+        if (job.generated) {
+            ++failed;
+        }
+    }
+    if (!corpus.empty()) {
+        const int compared = corpus_total - corpus_skipped;
+        std::printf("corpus: %d equal / %d files (%d skipped, %d compared)\n", corpus_equal,
+                    corpus_total, corpus_skipped, compared);
+        // The skipped files count against the agreement too.
+        if (corpus_equal * 100 >= corpus_total * 95) {
+            ++passed;
+        } else {
+            std::printf("FAIL corpus agreement below 95%%\n");
+            ++failed;
+        }
+    } else {
+        std::printf("corpus: PLENQ_CORPUS_DIR not set, corpus comparison skipped\n");
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
