@@ -196,6 +196,10 @@ HRESULT InvokeThroughTypeInfo(ITypeInfo* typeInfo, void* instance, DISPID member
         UINT shapedErr = 0;
         HRESULT hr =
             typeInfo->Invoke(instance, member, flags, &shaped, result, excepInfo, &shapedErr);
+        if (FAILED(hr) && result != nullptr) {
+            // A failed call has no result, whatever the type library's Invoke left there.
+            VariantClear(result);
+        }
         if (argErr != nullptr && (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_PARAMNOTFOUND) &&
             shapedErr < declared) {
             *argErr = source[declared - 1 - shapedErr];

@@ -1,0 +1,118 @@
+// The exports and the class object of each DLL, called directly as COM does.
+#include <windows.h>
+
+#include <objbase.h>
+
+#include "check.h"
+#include "servers.h"
+
+namespace wintest {
+namespace {
+
+using GetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+using CanUnloadNowFn = HRESULT(WINAPI*)();
+
+// A stand-in outer object for the aggregation request.
+class Outer : public IUnknown {
+  public:
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+};
+
+void CheckServer(const ServerSpec& server) {
+    const std::string name = Narrow(server.libName);
+    HMODULE module = LoadLibraryW(DllPath(server).c_str());
+    if (!Check(module != nullptr, name + " loads")) {
+        return;
+    }
+    auto getClassObject = reinterpret_cast<GetClassObjectFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    auto canUnloadNow = reinterpret_cast<CanUnloadNowFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+    Check(GetProcAddress(module, "DllRegisterServer") != nullptr &&
+              GetProcAddress(module, "DllUnregisterServer") != nullptr,
+          name + " exports the registration functions");
+    if (!Check(getClassObject != nullptr && canUnloadNow != nullptr,
+               name + " exports DllGetClassObject and DllCanUnloadNow")) {
+        FreeLibrary(module);
+        return;
+    }
+
+    Ptr<IClassFactory> factory;
+    CheckHr(getClassObject(IID_IUnknown, IID_IClassFactory, factory.outVoid()),
+            CLASS_E_CLASSNOTAVAILABLE, name + " class object for another CLSID");
+    if (!CheckHr(getClassObject(server.clsid, IID_IClassFactory, factory.outVoid()), S_OK,
+                 name + " class object")) {
+        FreeLibrary(module);
+        return;
+    }
+    CheckHr(canUnloadNow(), S_OK, name + " unloadable with no object and no lock");
+
+    Outer outer;
+    Ptr<IUnknown> refused;
+    CheckHr(factory->CreateInstance(&outer, IID_IUnknown, refused.outVoid()), CLASS_E_NOAGGREGATION,
+            name + " aggregation refused");
+    Check(!refused, name + " no object when aggregation is refused");
+    Ptr<IUnknown> wrong;
+    CheckHr(factory->CreateInstance(nullptr, IID_IClassFactory, wrong.outVoid()), E_NOINTERFACE,
+            name + " object asked for an interface it lacks");
+    CheckHr(canUnloadNow(), S_OK, name + " unloadable after a refused request");
+
+    Ptr<IDispatch> first, second;
+    CheckHr(factory->CreateInstance(nullptr, server.iid, first.outVoid()), S_OK,
+            name + " creates through its default interface");
+    CheckHr(factory->CreateInstance(nullptr, IID_IDispatch, second.outVoid()), S_OK,
+            name + " creates through IDispatch");
+    Check(first.get() != second.get(), name + " every request yields a new object");
+    CheckHr(canUnloadNow(), S_FALSE, name + " stays while objects live");
+
+    if (first) {
+        Ptr<IUnknown> unknown;
+        Ptr<IDispatch> dispatch;
+        Ptr<ISupportErrorInfo> errors;
+        CheckHr(first->QueryInterface(IID_IUnknown, unknown.outVoid()), S_OK, name + " IUnknown");
+        CheckHr(first->QueryInterface(IID_IDispatch, dispatch.outVoid()), S_OK,
+                name + " IDispatch");
+        Check(dispatch.get() == first.get(), name + " IDispatch is the dual interface");
+        if (CheckHr(first->QueryInterface(IID_ISupportErrorInfo, errors.outVoid()), S_OK,
+                    name + " ISupportErrorInfo")) {
+            CheckHr(errors->InterfaceSupportsErrorInfo(server.iid), S_OK,
+                    name + " error information for its interface");
+            CheckHr(errors->InterfaceSupportsErrorInfo(IID_IClassFactory), S_FALSE,
+                    name + " no error information for other interfaces");
+        }
+        Ptr<IUnknown> none;
+        CheckHr(first->QueryInterface(IID_IClassFactory, none.outVoid()), E_NOINTERFACE,
+                name + " unknown interface");
+        UINT count = 0;
+        CheckHr(first->GetTypeInfoCount(&count), S_OK, name + " GetTypeInfoCount");
+        CheckNumber(count, 1, name + " one type information");
+    }
+    first.reset();
+    CheckHr(canUnloadNow(), S_FALSE, name + " stays while one object lives");
+    second.reset();
+    CheckHr(canUnloadNow(), S_OK, name + " unloadable after the last object");
+
+    CheckHr(factory->LockServer(TRUE), S_OK, name + " LockServer");
+    CheckHr(factory->LockServer(TRUE), S_OK, name + " second lock");
+    CheckHr(canUnloadNow(), S_FALSE, name + " stays while locked");
+    factory->LockServer(FALSE);
+    CheckHr(canUnloadNow(), S_FALSE, name + " stays while one lock is held");
+    factory->LockServer(FALSE);
+    CheckHr(canUnloadNow(), S_OK, name + " unloadable after the last unlock");
+    factory.reset();
+    FreeLibrary(module);
+}
+
+}  // namespace
+
+void RunServerTests() {
+    CheckServer(FunctServer());
+    CheckServer(FileWriterServer());
+}
+
+}  // namespace wintest

@@ -1,0 +1,53 @@
+// What the client tests know about the two servers, and the shared test environment.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+struct ParamSpec {
+    const wchar_t* name;
+    VARTYPE type;  // VT_BSTR, VT_VARIANT or VT_BOOL
+    bool byRef;
+    USHORT flags;  // PARAMFLAG_*
+};
+
+struct MethodSpec {
+    const wchar_t* name;
+    DISPID id;
+    std::vector<ParamSpec> params;  // the [out, retval] one last
+};
+
+struct ServerSpec {
+    const wchar_t* dll;  // relative to the build folder
+    const wchar_t* progId;
+    const wchar_t* libName;
+    GUID libid;
+    WORD libMajor;
+    WORD libMinor;
+    const wchar_t* className;
+    CLSID clsid;
+    const wchar_t* interfaceName;
+    IID iid;
+    WORD fileVersion[4];
+    std::vector<MethodSpec> methods;
+};
+
+const ServerSpec& FunctServer();
+const ServerSpec& FileWriterServer();
+
+// Windows path of the build folder and of the scratch folder (environment of the harness).
+std::wstring BuildDir();
+std::wstring TempDir();
+std::wstring DllPath(const ServerSpec& server);
+
+void RunTypeLibraryTests();
+void RunServerTests();
+void RunFunctTests();
+void RunThreadTests();
+void RunFileWriterTests();
+
+}  // namespace wintest
