@@ -32,19 +32,22 @@ int RunHtml(const Args& args) {
             return 1;
         }
     }
-    const auto bytes = ReadInputBytes(path);
-    if (!bytes) {
-        return 2;
+    std::u16string html;
+    {
+        auto bytes = ReadInputBytes(path);
+        if (!bytes) {
+            return 2;
+        }
+        std::u16string rtf = DecodeWindows1252(*bytes);
+        bytes.reset();
+        try {
+            html = ConvertRTF(rtf, DecodeUtf8(options));
+        } catch (const RunTimeError& e) {
+            PrintRunTimeError(e.number(), e.description());
+            return 3;
+        }
     }
-    std::string html;
-    try {
-        const std::u16string rtf = DecodeWindows1252(*bytes);
-        html = EncodeUtf8(ConvertRTF(rtf, DecodeUtf8(options)));
-    } catch (const RunTimeError& e) {
-        PrintRunTimeError(e.number(), e.description());
-        return 3;
-    }
-    if (!WriteOutputBytes(html)) {
+    if (!WriteOutputUtf8(html)) {
         std::fputs("plenq-zorvik: cannot write standard output\n", stderr);
         return 2;
     }

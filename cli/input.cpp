@@ -1,5 +1,9 @@
 #include "cli/input.h"
 
+#include <algorithm>
+
+#include "common/text_encoding.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +70,28 @@ bool WriteOutputBytes(const std::string& bytes) {
 #endif
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
         return false;
+    }
+    return std::fflush(stdout) == 0;
+}
+
+bool WriteOutputUtf8(std::u16string_view text) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    constexpr size_t kPiece = 1 << 16;
+    std::string bytes;
+    while (!text.empty()) {
+        size_t n = std::min(kPiece, text.size());
+        // Keep a surrogate pair together.
+        if (n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) {
+            --n;
+        }
+        bytes.clear();
+        AppendUtf8(bytes, text.substr(0, n));
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+            return false;
+        }
+        text.remove_prefix(n);
     }
     return std::fflush(stdout) == 0;
 }

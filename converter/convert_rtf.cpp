@@ -1,5 +1,8 @@
 #include "converter/convert_rtf.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/run_time_error.h"
 #include "converter/code_lists.h"
 #include "converter/conversion_state.h"
@@ -15,7 +18,7 @@ using namespace converter;
 namespace {
 
 bool Contains(std::u16string_view text, std::u16string_view marker) {
-    return text.find(marker) != std::u16string_view::npos;
+    return FindText(text, marker, 0) != std::u16string_view::npos;
 }
 
 void ReadOptions(ConversionState& st, std::u16string_view options) {
@@ -41,32 +44,108 @@ void ReadOptions(ConversionState& st, std::u16string_view options) {
     st.bEscapeText = !Contains(options, u"-ESC");
 }
 
-// Cuts the group around the first occurrence of `keyword` out of the document, if any.
-bool CutGroup(std::u16string& doc, std::u16string_view keyword, std::u16string* group) {
-    const size_t k = doc.find(keyword);
-    if (k == std::u16string::npos) {
-        return false;
+// The groups cut out before the text is read, in this order.
+constexpr std::u16string_view kHeaderKeywords[] = {u"\\colortbl",   u"\\fonttbl",
+                                                   u"\\stylesheet", u"\\info",
+                                                   u"\\listtable",  u"\\listoverridetable"};
+constexpr size_t kHeaderCount = std::size(kHeaderKeywords);
+constexpr size_t kColorTable = 0;
+constexpr size_t kFontTable = 1;
+
+// Cuts the header groups out of the document, each around the first occurrence of its keyword.
+// One pass tells which keywords occur at all; a keyword that does not can only appear later
+// where a cut joins text, so only the joins are searched for it.
+class HeaderCutter {
+  public:
+    explicit HeaderCutter(DocumentBuffer& doc) : doc_(doc) {
+        const std::u16string_view text = doc.View();
+        const char16_t* data = text.data();
+        const size_t n = text.size();
+        for (size_t p = 0; p + 1 < n; ++p) {
+            if (data[p] != u'\\') {
+                continue;
+            }
+            const char16_t next = data[p + 1];
+            if (next != u'c' && next != u'f' && next != u's' && next != u'i' && next != u'l') {
+                continue;
+            }
+            const std::u16string_view at = text.substr(p, 20);
+            for (size_t k = 0; k < kHeaderCount; ++k) {
+                if (kHeaderKeywords[k][1] == next && at.starts_with(kHeaderKeywords[k])) {
+                    present_[k] = true;
+                }
+            }
+        }
     }
-    std::u16string cut = ExtractGroup(doc, k);
-    if (group != nullptr) {
-        *group = std::move(cut);
+
+    // Cuts the group of keyword k; false when the keyword does not occur.
+    bool Cut(size_t k, std::u16string* group) {
+        if (!present_[k]) {
+            return false;
+        }
+        const size_t at = FindText(doc_.View(), kHeaderKeywords[k], 0);
+        if (at == std::u16string_view::npos) {
+            present_[k] = false;
+            return false;
+        }
+        size_t cutAt = 0;
+        std::u16string cut = ExtractGroup(doc_, at, &cutAt);
+        if (group != nullptr) {
+            *group = std::move(cut);
+        }
+        const std::u16string_view text = doc_.View();
+        for (size_t j = k + 1; j < kHeaderCount; ++j) {
+            if (!present_[j]) {
+                const size_t len = kHeaderKeywords[j].size();
+                const size_t from = cutAt >= len ? cutAt - len + 1 : 0;
+                const std::u16string_view window =
+                    text.substr(0, std::min(text.size(), cutAt + len));
+                present_[j] =
+                    FindText(window, kHeaderKeywords[j], from) != std::u16string_view::npos;
+            }
+        }
+        return true;
     }
-    return true;
-}
+
+  private:
+    DocumentBuffer& doc_;
+    bool present_[kHeaderCount] = {};
+};
 
 // "&", "<" and ">" of the document text as entities, so that text cannot become markup.
-void EscapeDocumentText(std::u16string& doc) {
+// Expands in place, from the end backwards.
+void EscapeDocumentText(std::u16string& doc, size_t begin) {
     size_t extra = 0;
-    for (char16_t c : doc) {
+    for (char16_t c : std::u16string_view(doc).substr(begin)) {
         extra += c == u'&' ? 4 : (c == u'<' || c == u'>') ? 3 : 0;
     }
     if (extra == 0) {
         return;
     }
-    std::u16string escaped;
-    escaped.reserve(doc.size() + extra);
-    AppendEscaped(escaped, doc, false);
-    doc.swap(escaped);
+    size_t read = doc.size();
+    doc.resize(doc.size() + extra);
+    char16_t* data = doc.data();
+    size_t write = doc.size();
+    auto put = [&](std::u16string_view entity) {
+        write -= entity.size();
+        std::char_traits<char16_t>::copy(data + write, entity.data(), entity.size());
+    };
+    while (read > begin && write > read) {
+        const char16_t c = data[--read];
+        switch (c) {
+            case u'&':
+                put(u"&amp;");
+                break;
+            case u'<':
+                put(u"&lt;");
+                break;
+            case u'>':
+                put(u"&gt;");
+                break;
+            default:
+                data[--write] = c;
+        }
+    }
 }
 
 void RunWordLoop(ConversionState& st) {
@@ -107,31 +186,34 @@ std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOpt
     InitConversionState(st);
     ReadOptions(st, strOptions);
 
-    std::u16string doc(TrimLineBreaks(strRTF));
-    if (doc.size() >= 2 && doc.front() == u'{' && doc.back() == u'}') {
-        doc.pop_back();
-        doc.erase(0, 1);
+    DocumentBuffer doc;
+    doc.buf.assign(TrimLineBreaks(strRTF));
+    if (doc.Size() >= 2 && doc.buf.front() == u'{' && doc.buf.back() == u'}') {
+        doc.buf.pop_back();
+        doc.begin = 1;
     }
-    st.bListTable = Contains(doc, u"\\list\\");
+    st.bListTable = Contains(doc.View(), u"\\list\\");
 
-    std::u16string group;
-    if (CutGroup(doc, u"\\colortbl", &group)) {
-        ParseColorTable(group, st.ColorTable);
+    {
+        HeaderCutter cutter(doc);
+        std::u16string group;
+        if (cutter.Cut(kColorTable, &group)) {
+            ParseColorTable(group, st.ColorTable);
+        }
+        if (cutter.Cut(kFontTable, &group)) {
+            ParseFontTable(group, st.FontTable);
+        }
+        for (size_t k = kFontTable + 1; k < kHeaderCount; ++k) {
+            cutter.Cut(k, nullptr);
+        }
     }
-    if (CutGroup(doc, u"\\fonttbl", &group)) {
-        ParseFontTable(group, st.FontTable);
-    }
-    for (std::u16string_view header :
-         {u"\\stylesheet", u"\\info", u"\\listtable", u"\\listoverridetable"}) {
-        CutGroup(doc, header, nullptr);
-    }
-    group = std::u16string();
     if (st.bEscapeText) {
-        EscapeDocumentText(doc);
+        EscapeDocumentText(doc.buf, doc.begin);
     }
 
     st.SkipDepth = 0;
-    DocumentText text{doc};
+    st.strHTML.reserve(doc.Size() + doc.Size() / 4);
+    DocumentText text{doc.View()};
     while (!text.Empty()) {
         st.strLine.Reset(GetNextLine(text));
         RunWordLoop(st);

@@ -37,6 +37,11 @@ class LineCursor {
         return true;
     }
 
+    // The line as one view when nothing was put back in front of it, else the put-back part.
+    std::u16string_view Contiguous() const {
+        return FrontLength() == 0 ? rest_ : std::u16string_view(front_).substr(frontPos_);
+    }
+
     // Puts text in front of the line.
     void PutBack(std::u16string_view text) {
         if (text.empty()) {

@@ -1,5 +1,7 @@
 #include "converter/text_operations.h"
 
+#include <cstring>
+
 #include "common/run_time_error.h"
 
 namespace plenq::converter {
@@ -31,6 +33,45 @@ std::u16string_view TrimLineBreaks(std::u16string_view text) {
     return text.substr(b, e - b);
 }
 
+size_t FindText(std::u16string_view text, std::u16string_view needle, size_t from) {
+    const size_t n = text.size();
+    const size_t m = needle.size();
+    if (m == 0) {
+        return from <= n ? from : std::u16string_view::npos;
+    }
+    if (m > n || from > n - m) {
+        return std::u16string_view::npos;
+    }
+    const char16_t* data = text.data();
+    const char16_t first = needle[0];
+    const size_t last = n - m;  // last start position
+    size_t i = from;
+    // Four characters at a time: a lane equal to the first character shows as a zero lane.
+    const uint64_t pattern = 0x0001000100010001ULL * first;
+    while (i + 4 <= last + 1) {
+        uint64_t block;
+        std::memcpy(&block, data + i, sizeof block);
+        const uint64_t x = block ^ pattern;
+        if (((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) == 0) {
+            i += 4;
+            continue;
+        }
+        for (size_t k = 0; k < 4; ++k, ++i) {
+            if (data[i] == first &&
+                std::char_traits<char16_t>::compare(data + i, needle.data(), m) == 0) {
+                return i;
+            }
+        }
+    }
+    for (; i <= last; ++i) {
+        if (data[i] == first &&
+            std::char_traits<char16_t>::compare(data + i, needle.data(), m) == 0) {
+            return i;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
 std::u16string ReplaceText(std::u16string_view text, std::u16string_view find,
                            std::u16string_view replacement) {
     if (find.empty() || text.empty()) {
@@ -38,7 +79,7 @@ std::u16string ReplaceText(std::u16string_view text, std::u16string_view find,
     }
     std::u16string out;
     size_t from = 0;
-    size_t p = text.find(find);
+    size_t p = FindText(text, find, 0);
     if (p == std::u16string_view::npos) {
         return std::u16string(text);
     }
@@ -47,7 +88,7 @@ std::u16string ReplaceText(std::u16string_view text, std::u16string_view find,
         out.append(text.substr(from, p - from));
         out.append(replacement);
         from = p + find.size();
-        p = text.find(find, from);
+        p = FindText(text, find, from);
     }
     out.append(text.substr(from));
     return out;

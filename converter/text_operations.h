@@ -19,6 +19,9 @@ std::u16string_view TrimLineBreaks(std::u16string_view text);
 // Without spaces (U+0020 only) at both ends.
 std::u16string_view TrimSpaces(std::u16string_view text);
 
+// Position of the first occurrence of `needle` at or after `from`, or npos.
+size_t FindText(std::u16string_view text, std::u16string_view needle, size_t from);
+
 // Every occurrence of `find` replaced, left to right, without re-scanning inserted text.
 std::u16string ReplaceText(std::u16string_view text, std::u16string_view find,
                            std::u16string_view replacement);

@@ -6,7 +6,7 @@ namespace plenq::converter {
 
 std::u16string_view GetNextLine(DocumentText& doc) {
     const std::u16string_view text = doc.text;
-    const size_t crlf = text.find(u"\r\n");
+    const size_t crlf = FindText(text, u"\r\n", 0);
     if (crlf == std::u16string_view::npos) {
         doc.text = {};
         return TrimLineBreaks(text);
@@ -36,11 +36,22 @@ std::u16string_view GetNextWord(LineCursor& line) {
     // taken as a delimiter; a "\\" in first place makes the word a control word.
     const bool control = first == u'\\';
     size_t length = n;
-    for (size_t j = 1; j + 1 < n; ++j) {
-        const char16_t c = line.At(j);
-        if (c == u'\\' || c == u'{' || c == u'}' || (control && c == kSpace)) {
-            length = j;
-            break;
+    if (const std::u16string_view text = line.Contiguous(); text.size() == n) {
+        const char16_t* p = text.data();
+        for (size_t j = 1; j + 1 < n; ++j) {
+            const char16_t c = p[j];
+            if (c == u'\\' || c == u'{' || c == u'}' || (control && c == kSpace)) {
+                length = j;
+                break;
+            }
+        }
+    } else {
+        for (size_t j = 1; j + 1 < n; ++j) {
+            const char16_t c = line.At(j);
+            if (c == u'\\' || c == u'{' || c == u'}' || (control && c == kSpace)) {
+                length = j;
+                break;
+            }
         }
     }
     // Braces at the end of the word stay in the line as words of their own.
@@ -55,14 +66,60 @@ std::u16string_view GetNextWord(LineCursor& line) {
     return word;
 }
 
-std::u16string ExtractGroup(std::u16string& doc, size_t keyword) {
+void DocumentBuffer::Erase(size_t at, size_t count) {
+    char16_t* data = buf.data() + begin;
+    const size_t size = Size();
+    if (at < size - at - count) {
+        std::char_traits<char16_t>::move(data + count, data, at);
+        begin += count;
+    } else {
+        std::char_traits<char16_t>::move(data + at, data + at + count, size - at - count);
+        buf.resize(buf.size() - count);
+    }
+}
+
+namespace {
+
+constexpr std::u16string_view kBlankLine = u"\r\n\r\n";
+
+// One left-to-right pass of CR LF CR LF to CR LF over the whole document. Notes whether a
+// blank line is left (a run of three or more line ends).
+void CollapseAllBlankLines(DocumentBuffer& doc) {
+    std::u16string_view view = doc.View();
+    size_t p = FindText(view, kBlankLine, 0);
+    bool left = false;
+    if (p != std::u16string_view::npos) {
+        char16_t* data = doc.buf.data() + doc.begin;
+        size_t write = p;
+        size_t read = p;
+        while (p != std::u16string_view::npos) {
+            const size_t keep = p + 2 - read;  // text up to the blank line and one CR LF
+            std::char_traits<char16_t>::move(data + write, data + read, keep);
+            write += keep;
+            read = p + kBlankLine.size();
+            if (view.substr(read, 2) == u"\r\n") {
+                left = true;
+            }
+            p = FindText(view, kBlankLine, read);
+        }
+        const size_t tail = view.size() - read;
+        std::char_traits<char16_t>::move(data + write, data + read, tail);
+        doc.buf.resize(doc.begin + write + tail);
+    }
+    doc.mayHaveBlankLines = left;
+}
+
+}  // namespace
+
+std::u16string ExtractGroup(DocumentBuffer& doc, size_t keyword, size_t* cutAt) {
+    const std::u16string_view text = doc.View();
     size_t start = 0;
     {
         long depth = 1;
         for (size_t i = keyword; i-- > 0;) {
-            if (doc[i] == u'}') {
+            if (text[i] == u'}') {
                 ++depth;
-            } else if (doc[i] == u'{') {
+            } else if (text[i] == u'{') {
                 if (--depth == 0) {
                     start = i;
                     break;
@@ -70,13 +127,13 @@ std::u16string ExtractGroup(std::u16string& doc, size_t keyword) {
             }
         }
     }
-    size_t end = doc.size() - 1;
+    size_t end = text.size() - 1;
     {
         long depth = 1;
-        for (size_t i = keyword + 1; i < doc.size(); ++i) {
-            if (doc[i] == u'{') {
+        for (size_t i = keyword + 1; i < text.size(); ++i) {
+            if (text[i] == u'{') {
                 ++depth;
-            } else if (doc[i] == u'}') {
+            } else if (text[i] == u'}') {
                 if (--depth == 0) {
                     end = i;
                     break;
@@ -84,24 +141,23 @@ std::u16string ExtractGroup(std::u16string& doc, size_t keyword) {
             }
         }
     }
-    std::u16string group = doc.substr(start, end - start + 1);
-    doc.erase(start, end - start + 1);
-    // CR LF CR LF becomes CR LF, left to right, in place: the replacement is shorter.
-    static constexpr std::u16string_view kBlank = u"\r\n\r\n";
-    size_t p = doc.find(kBlank);
-    if (p != std::u16string::npos) {
-        size_t write = p;
-        size_t read = p;
-        while (read < doc.size()) {
-            if (doc.compare(read, kBlank.size(), kBlank) == 0) {
-                doc[write++] = kCR;
-                doc[write++] = kLF;
-                read += kBlank.size();
-            } else {
-                doc[write++] = doc[read++];
-            }
+    std::u16string group(text.substr(start, end - start + 1));
+    doc.Erase(start, end - start + 1);
+    *cutAt = start;
+    if (doc.mayHaveBlankLines) {
+        CollapseAllBlankLines(doc);
+    } else {
+        // Only the join can hold a blank line, and then just one: there is no run elsewhere.
+        const std::u16string_view joined = doc.View();
+        const size_t from = start >= 3 ? start - 3 : 0;
+        const size_t p =
+            FindText(joined.substr(0, std::min(joined.size(), start + 4)), kBlankLine, from);
+        if (p != std::u16string_view::npos) {
+            const bool run = joined.substr(p + 4, 2) == u"\r\n" ||
+                             (p >= 2 && joined.substr(p - 2, 2) == u"\r\n");
+            doc.Erase(p + 2, 2);
+            doc.mayHaveBlankLines = run;
         }
-        doc.resize(write);
     }
     return group;
 }

@@ -22,8 +22,24 @@ std::u16string_view GetNextLine(DocumentText& doc);
 // removes at least one character. The view is valid until the line changes again.
 std::u16string_view GetNextWord(LineCursor& line);
 
-// Cuts the brace group that encloses position `keyword` (0-based) out of `doc` and returns it;
-// blank lines that the cut leaves (CR LF CR LF) become single line ends.
-std::u16string ExtractGroup(std::u16string& doc, size_t keyword);
+// The document text while the header groups are cut out of it: buf[begin, end of buf).
+// Cuts near the front move the shorter front part instead of the long rest.
+struct DocumentBuffer {
+    std::u16string buf;
+    size_t begin = 0;
+    // False once it is known that no blank line (CR LF CR LF) is left except where a later cut
+    // joins text.
+    bool mayHaveBlankLines = true;
+
+    std::u16string_view View() const { return std::u16string_view(buf).substr(begin); }
+    size_t Size() const { return buf.size() - begin; }
+    // Removes `count` characters at position `at` (relative to begin).
+    void Erase(size_t at, size_t count);
+};
+
+// Cuts the brace group that encloses position `keyword` out of the document and returns it;
+// blank lines (CR LF CR LF) then become single line ends, left to right. `cutAt` receives the
+// position where the group was.
+std::u16string ExtractGroup(DocumentBuffer& doc, size_t keyword, size_t* cutAt);
 
 }  // namespace plenq::converter
