@@ -1,0 +1,213 @@
+#include "settings/ini_settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "settings/ini_file_engine.h"
+
+namespace plenq {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "COUNT:" and the names, each followed by a NUL.
+std::string List(std::initializer_list<std::string_view> names) {
+    std::string list;
+    for (std::string_view name : names) {
+        list.append(name);
+        list.push_back('\0');
+    }
+    return std::to_string(list.size()) + ":" + list;
+}
+
+class IniTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("plenq-ini-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "settings.ini").string();
+        file_ = std::u16string(path_.begin(), path_.end());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void Put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+    std::string Bytes() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The engine's raw answer: count and the bytes up to and with the NUL after them.
+    std::string Raw(ini::NullableBytes section, ini::NullableBytes key, ini::NullableBytes def,
+                    uint32_t size = 1024) {
+        std::string buffer(size, '#');
+        const uint32_t n = ini::ReadString(section, key, def, buffer.data(), size, path_);
+        std::string raw = std::to_string(n) + ":" + buffer.substr(0, n);
+        if (n >= size || buffer[n] != '\0') {
+            raw += "!";  // no NUL after the bytes
+        }
+        return raw;
+    }
+    std::u16string Read(NullableText section, NullableText key, std::u16string_view def = u"") {
+        return ReadIniSetting(file_, section, key, def);
+    }
+
+    fs::path dir_;
+    std::string path_;
+    std::u16string file_;
+};
+
+TEST_F(IniTest, WriteThenReadThroughThePublicFunctions) {
+    WriteIniSetting(file_, u"Main", u"Color", u"red");
+    EXPECT_EQ(Read(u"Main", u"Color", u"blue"), u"red");
+    EXPECT_EQ(Read(u"main", u"COLOR", u"blue"), u"red");
+    WriteIniSetting(file_, u"Main", u"Empty", u"");
+    EXPECT_EQ(Read(u"Main", u"Empty", u"x"), u"");
+    EXPECT_EQ(Read(u"Main", u"Missing", u"5"), u"5");
+    EXPECT_EQ(Read(u"Nope", u"Color", u""), u"");
+    WriteIniSetting(file_, u"Other", u"Euro", u"\u20AC caf\u00E9 \u4E2D");
+    EXPECT_EQ(Read(u"OTHER", u"euro"), u"\u20AC caf\u00E9 ?");
+    EXPECT_EQ(Bytes(), "[Main]\r\nColor=red\r\nEmpty=\r\n[Other]\r\nEuro=\x80 caf\xE9 ?\r\n");
+
+    EXPECT_EQ(Read(u"Main", std::nullopt), u"Color");
+    EXPECT_EQ(Read(std::nullopt, u"Color"), u"Main");
+    WriteIniSetting(file_, u"Main", u"Color", std::nullopt);
+    EXPECT_EQ(Read(u"Main", u"Color", u"gone"), u"gone");
+    WriteIniSetting(file_, u"main", std::nullopt, std::nullopt);
+    EXPECT_EQ(Bytes(), "[Other]\r\nEuro=\x80 caf\xE9 ?\r\n");
+
+    WriteIniSetting(file_, u"L", u"k", std::u16string(1500, u'x'));
+    EXPECT_EQ(Read(u"L", u"k"), std::u16string(1023, u'x'));
+    EXPECT_EQ(Read(u"L", u"none", std::u16string(1500, u'd')), std::u16string(1023, u'd'));
+}
+
+TEST_F(IniTest, MissingFileAndFolder) {
+    WriteIniSetting(file_, u"S", u"k", std::nullopt);
+    WriteIniSetting(file_, u"S", std::nullopt, std::nullopt);
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ(Read(u"S", u"k", u"d"), u"d");
+    EXPECT_EQ(Read(std::nullopt, std::nullopt, u"d"), u"");
+    const std::string deep = (dir_ / "no" / "x.ini").string();
+    EXPECT_FALSE(ini::WriteString("S", "k", "v", deep));
+    EXPECT_FALSE(fs::exists(dir_ / "no"));
+    EXPECT_FALSE(ini::WriteString(std::nullopt, "k", "v", path_));
+    EXPECT_FALSE(ini::WriteString("S", "k", "v", std::nullopt));
+    EXPECT_FALSE(fs::exists(path_));
+}
+
+// Results measured with the platform functions; the Wine program compares the rest.
+TEST_F(IniTest, ReadingRules) {
+    Put("top=1\r\n[ Sec ]\r\n  key  =  value  \r\nt\t=\tx\t\r\nq1=\"v\"\r\nq2='v'\r\nq3=\"v\r\n"
+        "q4=\"a\" b\"\r\nq6=\"v'\r\nq8=\"\r\n;c=1\r\nnoeq\r\nk=a=b\r\nk=second\r\n"
+        "[B\r\nb=2\r\n[sec]\r\nhidden=1\r\n[a]b]\r\nc=3\r\n[]\r\ne=4\n[CR]\rcr=5\r"
+        "[NUL]\r\nn=a" +
+        std::string(1, '\0') + "b\r\n[\xC9t\xE9]\r\n\xE9=1\r\n");
+    const struct {
+        ini::NullableBytes section, key, def;
+        uint32_t size;
+        std::string expected;
+    } cases[] = {
+        {"Sec", "key", "d", 1024, "5:value"},
+        {" sEC ", " KEY ", "d", 1024, "5:value"},
+        {"Sec", "t", "d", 1024, "1:x"},
+        {"Sec", "q1", "d", 1024, "1:v"},
+        {"Sec", "q2", "d", 1024, "1:v"},
+        {"Sec", "q3", "d", 1024, "2:\"v"},
+        {"Sec", "q4", "d", 1024, "4:a\" b"},
+        {"Sec", "q6", "d", 1024, "3:\"v'"},
+        {"Sec", "q8", "d", 1024, "1:\""},
+        {"Sec", ";c", "d", 1024, "1:1"},
+        {"Sec", "noeq", "d", 1024, "1:d"},
+        {"Sec", "k", "d", 1024, "3:a=b"},
+        {"Sec", "hidden", "d", 1024, "1:d"},
+        {"Sec", "b", "d", 1024, "1:2"},
+        {"a]b", "c", "d", 1024, "1:3"},
+        {"", "top", "d", 1024, "1:1"},
+        {"", "e", "d", 1024, "1:d"},
+        {"cr", "cr", "d", 1024, "1:5"},
+        {"NUL", "n", "d", 1024, "1:a"},
+        {"\xE9T\xC9", "\xC9", "d", 1024, "1:1"},
+        {"Sec", "key", "d", 4, "3:val"},
+        {"Sec", std::nullopt, "d", 1024,
+         List({"key", "t", "q1", "q2", "q3", "q4", "q6", "q8", "k", "k", "b"})},
+        {std::nullopt, std::nullopt, "d", 1024,
+         List({"Sec", "sec", "a]b", "CR", "NUL", "\xC9t\xE9"})},
+        {std::nullopt, std::nullopt, "d", 7, std::string("5:Sec\0s", 7)},
+        {"Sec", std::nullopt, "d", 5, std::string("3:key")},
+        {"none", std::nullopt, "d", 1024, "1:d"},
+        {"x", "y", "  dflt  ", 1024, "6:  dflt"},
+        {"x", "y", "\"q  \"  ", 1024, "3:q  "},
+        {"x", "y", "  ", 1024, "1: "},
+        {"x", "y", std::nullopt, 1024, "0:"},
+        {"x", "y", "default", 5, "4:defa"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Raw(c.section, c.key, c.def, c.size), c.expected)
+            << (c.section ? std::string(*c.section) : "null") << " / "
+            << (c.key ? std::string(*c.key) : "null");
+    }
+}
+
+TEST_F(IniTest, ListOfKeysFallsBackToDefault) {
+    for (const char* file : {"[A]\r\n", "[A]\r\nnoeq\r\n;c=1\r\n", "[A]\r\n=v\r\nx=1\r\n"}) {
+        Put(file);
+        EXPECT_EQ(Raw("A", std::nullopt, "d"), "1:d") << file;
+    }
+    Put("[A]\r\nx=1\r\n=v\r\n");
+    EXPECT_EQ(Raw("A", std::nullopt, "d"), List({"x", ""}));
+}
+
+TEST_F(IniTest, WritesEditOnlyTheLinesConcerned) {
+    const struct {
+        std::string before;
+        ini::NullableBytes section, key, value;
+        std::string after;
+    } cases[] = {
+        // Existing key: the file's spelling, spacing and line end are kept.
+        {"; c\n[Main]\nColor=blue\n\n[Other]\n", "MAIN", "COLOR", "red",
+         "; c\n[Main]\nColor=red\n\n[Other]\n"},
+        {"[S]\r\n  key  =  old  \r\n", "s", "KEY", "new", "[S]\r\n  key  =new\r\n"},
+        {"[S]\r\nnoeq\r\n", "S", "noeq", "x", "[S]\r\nnoeq=x\r\n"},
+        {"[S]\r\nk=1\r\nk=2\r\n", "S", "k", "3", "[S]\r\nk=3\r\nk=2\r\n"},
+        // New key: after the section's last line that is not blank.
+        {"[A]\r\na=1\r\n;c\r\n\r\n[B]\r\n", "a", "n", "2",
+         "[A]\r\na=1\r\n;c\r\nn=2\r\n\r\n[B]\r\n"},
+        {"[A]\r\na=1", "A", "n", "2", "[A]\r\na=1\r\nn=2\r\n"},
+        {"[S]\rk=1\r[T]\rk=2", "T", "n", "3", "[S]\rk=1\r[T]\rk=2\r\nn=3\r\n"},
+        {"[A]\r\n", "", "top", "1", "top=1\r\n[A]\r\n"},
+        // New section: at the end, names and value as given.
+        {"[A]\r\na=1", "  B  ", "  k  ", "  v  ", "[A]\r\na=1\r\n[  B  ]\r\n  k  =  v  \r\n"},
+        {"", "S", "", "v", "[S]\r\n=v\r\n"},
+        {"", "S", "k", "a\r\nb=c", "[S]\r\nk=a\r\nb=c\r\n"},
+        // Deletions: the first matching key, or the section up to the next header.
+        {"[A]\r\nk=1\r\nK=2\r\n", "a", "k", std::nullopt, "[A]\r\nK=2\r\n"},
+        {"[A]\r\nnoeq\r\n", "A", "noeq", std::nullopt, "[A]\r\n"},
+        {"[A]\r\na=1\r\n;c\r\n\r\n[B]\r\nb=1\r\n[a]\r\n", "A", std::nullopt, std::nullopt,
+         "[B]\r\nb=1\r\n[a]\r\n"},
+        {"[A]\r\na=1\r\n", "B", std::nullopt, std::nullopt, "[A]\r\na=1\r\n"},
+        {"[A]\r\na=1\r\n", "A", "b", std::nullopt, "[A]\r\na=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        Put(c.before);
+        EXPECT_TRUE(ini::WriteString(c.section, c.key, c.value, path_));
+        EXPECT_EQ(Bytes(), c.after) << c.before;
+    }
+}
+
+TEST_F(IniTest, ByteOrderMarkIsPartOfTheFirstLine) {
+    Put("\xEF\xBB\xBF[A]\r\na=1\r\n[B]\r\nb=2\r\n");
+    EXPECT_EQ(Raw("A", "a", "d"), "1:d");
+    EXPECT_EQ(Raw("B", "b", "d"), "1:2");
+}
+
+}  // namespace
+}  // namespace plenq
