@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
+
+#include <sys/stat.h>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -18,6 +17,18 @@
 #endif
 
 namespace plenq::cli {
+
+namespace {
+
+int FileNumber(std::FILE* f) {
+#ifdef _WIN32
+    return _fileno(f);
+#else
+    return fileno(f);
+#endif
+}
+
+}  // namespace
 
 std::optional<std::string> ReadInputBytes(const std::string& path) {
     if (path.empty() || path == "-") {
@@ -43,22 +54,22 @@ std::optional<std::string> ReadInputBytes(const std::string& path) {
         return std::nullopt;
     }
     std::string bytes;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        if (size > 0) {
-            bytes.reserve(static_cast<size_t>(size));
-        }
-        std::rewind(f);
+    struct stat info;
+    if (fstat(FileNumber(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.reserve(static_cast<size_t>(info.st_size));
     }
     char buffer[1 << 16];
     size_t n;
+    errno = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         bytes.append(buffer, n);
     }
+    const int error = errno;
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
-        std::cerr << "plenq-zorvik: cannot read " << path << ": read error\n";
+        std::cerr << "plenq-zorvik: cannot read " << path << ": "
+                  << (error != 0 ? std::strerror(error) : "read error") << "\n";
         return std::nullopt;
     }
     return bytes;
