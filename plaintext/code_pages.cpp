@@ -1,5 +1,7 @@
 #include "plaintext/code_pages.h"
 
+#include <algorithm>
+
 namespace plenq::detail {
 
 const char16_t* FindSingleBytePage(int number) noexcept {
@@ -9,6 +11,38 @@ const char16_t* FindSingleBytePage(int number) noexcept {
         }
     }
     return nullptr;
+}
+
+const DoubleBytePage* FindDoubleBytePage(int number) noexcept {
+    for (size_t i = 0; i < kDoubleBytePageCount; ++i) {
+        if (kDoubleBytePages[i].number == number) {
+            return &kDoubleBytePages[i];
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Index of a lead byte in the page's table, or -1.
+long LeadIndex(const DoubleBytePage& page, uint8_t b) noexcept {
+    const uint8_t* end = page.leads + page.lead_count;
+    const uint8_t* it = std::lower_bound(page.leads, end, b);
+    return it != end && *it == b ? static_cast<long>(it - page.leads) : -1;
+}
+
+}  // namespace
+
+bool IsLeadByte(const DoubleBytePage& page, uint8_t b) noexcept {
+    return LeadIndex(page, b) >= 0;
+}
+
+char16_t DecodeDoubleByte(const DoubleBytePage& page, uint8_t lead, uint8_t trail) noexcept {
+    const long index = LeadIndex(page, lead);
+    if (index < 0 || trail < 0x40 || trail > 0xFE) {
+        return 0;
+    }
+    return page.trails[static_cast<size_t>(index) * 191 + (trail - 0x40)];
 }
 
 int CodePageOfCharset(int charset) noexcept {

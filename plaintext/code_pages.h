@@ -11,12 +11,31 @@ struct SingleBytePage {
     char16_t upper[128];  // bytes 80..FF
 };
 
+// Trail bytes 40..FE of each lead byte, 191 characters per lead (0: no character).
+struct DoubleBytePage {
+    int number;
+    const uint8_t* leads;  // ascending
+    size_t lead_count;
+    const char16_t* trails;
+};
+
 extern const SingleBytePage kSingleBytePages[];
+extern const DoubleBytePage kDoubleBytePages[];
+extern const size_t kDoubleBytePageCount;
 extern const size_t kSingleBytePageCount;
 
 // The upper half of a single-byte code page, or null when the page is not known here
 // (1252 is handled by the caller).
 const char16_t* FindSingleBytePage(int number) noexcept;
+
+// The double-byte page of that number, or null.
+const DoubleBytePage* FindDoubleBytePage(int number) noexcept;
+
+// True when `b` starts a two-byte character of `page`.
+bool IsLeadByte(const DoubleBytePage& page, uint8_t b) noexcept;
+
+// The character of a lead and trail byte, or 0 when the page has none.
+char16_t DecodeDoubleByte(const DoubleBytePage& page, uint8_t lead, uint8_t trail) noexcept;
 
 // The code page of a font character set (\fcharset); 0 means "the document's code page".
 int CodePageOfCharset(int charset) noexcept;

@@ -20,22 +20,28 @@ constexpr size_t kMaxWordLength = 32;
 constexpr size_t kMaxDigits = 10;
 
 enum class Kind : uint8_t {
-    kText,           // inserts `text`
-    kParagraph,      // a paragraph mark
-    kSkip,           // a destination whose content is not text
-    kFontTable,      // the font table: read for the character sets
-    kFont,           // \fN
-    kFontCharset,    // \fcharsetN
-    kFontCodePage,   // \cpgN
-    kDefaultFont,    // \deffN
-    kAnsiCodePage,   // \ansicpgN
-    kDocumentPage,   // \ansi, \mac, \pc, \pca: `value` is the code page
-    kUnicode,        // \uN
-    kUnicodeSkip,    // \ucN
-    kBinary,         // \binN
-    kIgnorableMark,  // \*
-    kObject,         // \object
-    kFieldResult,    // \fldrslt, \result
+    kText,               // inserts `text`
+    kParagraph,          // a paragraph mark
+    kSkip,               // a destination whose content is not text
+    kFontTable,          // the font table: read for the character sets
+    kFont,               // \fN
+    kFontCharset,        // \fcharsetN
+    kFontCodePage,       // \cpgN
+    kDefaultFont,        // \deffN
+    kAnsiCodePage,       // \ansicpgN
+    kDocumentPage,       // \ansi, \mac, \pc, \pca: `value` is the code page
+    kUnicode,            // \uN
+    kUnicodeSkip,        // \ucN
+    kBinary,             // \binN
+    kIgnorableMark,      // \*
+    kObject,             // \object
+    kInTable,            // \intbl: the paragraph belongs to a table row
+    kParagraphDefaults,  // \pard
+    kCell,               // \cell, \nestcell
+    kRow,                // \row, \nestrow
+    kRowDefaults,        // \trowd
+    kCellBoundary,       // \cellx
+    kFieldResult,        // \fldrslt, \result
 };
 
 struct Keyword {
@@ -63,6 +69,8 @@ constexpr Keyword kKeywords[] = {
     {"bkmkstart", Kind::kSkip},
     {"bullet", Kind::kText, u'\u2022'},
     {"buptim", Kind::kSkip},
+    {"cell", Kind::kCell},
+    {"cellx", Kind::kCellBoundary},
     {"colortbl", Kind::kSkip},
     {"comment", Kind::kSkip},
     {"cpg", Kind::kFontCodePage},
@@ -92,6 +100,7 @@ constexpr Keyword kKeywords[] = {
     {"headerl", Kind::kSkip},
     {"headerr", Kind::kSkip},
     {"info", Kind::kSkip},
+    {"intbl", Kind::kInTable},
     {"keywords", Kind::kSkip},
     {"ldblquote", Kind::kText, u'\u201C'},
     {"line", Kind::kText, u'\v'},
@@ -100,12 +109,15 @@ constexpr Keyword kKeywords[] = {
     {"lquote", Kind::kText, u'\u2018'},
     {"ltrmark", Kind::kText, u'\u200E'},
     {"mac", Kind::kDocumentPage, 0, 10000},
+    {"nestcell", Kind::kCell},
+    {"nestrow", Kind::kRow},
     {"nonshppict", Kind::kSkip},
     {"objdata", Kind::kSkip},
     {"object", Kind::kObject},
     {"operator", Kind::kSkip},
     {"page", Kind::kParagraph},
     {"par", Kind::kParagraph},
+    {"pard", Kind::kParagraphDefaults},
     {"pc", Kind::kDocumentPage, 0, 437},
     {"pca", Kind::kDocumentPage, 0, 850},
     {"pict", Kind::kSkip},
@@ -117,6 +129,7 @@ constexpr Keyword kKeywords[] = {
     {"result", Kind::kFieldResult},
     {"revtbl", Kind::kSkip},
     {"revtim", Kind::kSkip},
+    {"row", Kind::kRow},
     {"rquote", Kind::kText, u'\u2019'},
     {"rtlmark", Kind::kText, u'\u200F'},
     {"sect", Kind::kParagraph},
@@ -125,6 +138,7 @@ constexpr Keyword kKeywords[] = {
     {"subject", Kind::kSkip},
     {"tab", Kind::kText, u'\t'},
     {"title", Kind::kSkip},
+    {"trowd", Kind::kRowDefaults},
     {"txe", Kind::kSkip},
     {"u", Kind::kUnicode},
     {"uc", Kind::kUnicodeSkip},
@@ -165,6 +179,9 @@ class Reader {
     void TextByte(uint8_t b);
     void Emit(char16_t c);
     void Paragraph();
+    void BeginContent();
+    void EndCell();
+    void EndRow();
     int CurrentCodePage() const;
     bool Skipping() const { return state_.destination != Destination::kText; }
     // Consumes one fallback character of a \u; true when one was consumed.
@@ -173,7 +190,6 @@ class Reader {
     std::string_view in_;
     size_t pos_ = 0;
     std::u16string out_;
-    bool ends_with_paragraph_ = false;
 
     GroupState state_;
     std::vector<GroupState> stack_;
@@ -186,6 +202,18 @@ class Reader {
     int default_font_ = -1;
     int table_font_ = -1;  // the font entry being read in the font table
     std::map<int, int> font_pages_;
+    uint8_t pending_lead_ = 0;  // first byte of a two-byte character
+
+    // Tables as the control keeps them: a row opens with a paragraph mark put before the
+    // paragraph that starts it, each cell ends with a tab, the row ends with a paragraph mark.
+    // A row still open at the end of the document is dropped.
+    bool in_table_ = false;
+    bool row_open_ = false;
+    size_t row_start_ = 0;
+    size_t paragraph_start_ = 0;
+    size_t paragraph_mark_end_ = std::u16string::npos;
+    int cells_ = 0;
+    int cell_boundaries_ = 0;
 };
 
 void Reader::OpenGroup() {
@@ -219,20 +247,56 @@ int Reader::CurrentCodePage() const {
     return document_page_;
 }
 
+void Reader::BeginContent() {
+    if (in_table_ && !row_open_) {
+        out_.insert(paragraph_start_, u"\r\n");
+        row_open_ = true;
+        row_start_ = paragraph_start_;
+        cells_ = 0;
+    }
+}
+
 void Reader::Emit(char16_t c) {
     if (Skipping()) {
         return;
     }
+    BeginContent();
     out_.push_back(c);
-    ends_with_paragraph_ = false;
 }
 
 void Reader::Paragraph() {
     if (Skipping()) {
         return;
     }
+    BeginContent();
     out_ += u"\r\n";
-    ends_with_paragraph_ = true;
+    paragraph_start_ = out_.size();
+    paragraph_mark_end_ = out_.size();
+}
+
+void Reader::EndCell() {
+    if (Skipping() || !in_table_) {
+        return;
+    }
+    BeginContent();
+    out_.push_back(u'\t');
+    ++cells_;
+    paragraph_start_ = out_.size();
+}
+
+void Reader::EndRow() {
+    if (Skipping() || !row_open_) {
+        return;
+    }
+    // The control completes a row to its defined cells, and adds one to a row without any.
+    int missing = cell_boundaries_ == 0 ? 1 : cell_boundaries_ - cells_;
+    for (; missing > 0; --missing) {
+        out_.push_back(u'\t');
+    }
+    out_ += u"\r\n";
+    row_open_ = false;
+    cells_ = 0;
+    paragraph_start_ = out_.size();
 }
 
 bool Reader::ConsumeFallback() {
@@ -247,13 +311,30 @@ void Reader::TextByte(uint8_t b) {
     if (Skipping()) {
         return;
     }
-    if (b < 0x80) {
-        Emit(static_cast<char16_t>(b));
-        return;
-    }
     const int page = CurrentCodePage();
     if (page == kSymbolCodePage) {
-        Emit(static_cast<char16_t>(0xF000 + b));
+        if (b != 0) {
+            Emit(static_cast<char16_t>(0xF000 + b));
+        }
+        return;
+    }
+    if (const DoubleBytePage* dbcs = FindDoubleBytePage(page)) {
+        if (pending_lead_ != 0) {
+            const char16_t c = DecodeDoubleByte(*dbcs, pending_lead_, b);
+            pending_lead_ = 0;
+            Emit(c != 0 ? c : u'?');
+            return;
+        }
+        if (IsLeadByte(*dbcs, b)) {
+            pending_lead_ = b;
+            return;
+        }
+    }
+    if (b < 0x80) {
+        // The control keeps no NUL characters.
+        if (b != 0) {
+            Emit(static_cast<char16_t>(b));
+        }
         return;
     }
     if (const char16_t* upper = FindSingleBytePage(page)) {
@@ -343,6 +424,24 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
                 state_.destination = Destination::kObject;
             }
             break;
+        case Kind::kInTable:
+            in_table_ = true;
+            break;
+        case Kind::kParagraphDefaults:
+            in_table_ = false;
+            break;
+        case Kind::kCell:
+            EndCell();
+            break;
+        case Kind::kRow:
+            EndRow();
+            break;
+        case Kind::kRowDefaults:
+            cell_boundaries_ = 0;
+            break;
+        case Kind::kCellBoundary:
+            ++cell_boundaries_;
+            break;
         case Kind::kFieldResult:
             if (state_.destination == Destination::kObject) {
                 state_.destination = Destination::kText;
@@ -423,6 +522,7 @@ void Reader::ReadControl() {
         }
         return;
     }
+    pending_lead_ = 0;
     if (!IsLetter(first)) {
         ++pos_;
         if (ConsumeFallback()) {
@@ -474,9 +574,11 @@ std::u16string Reader::Run() {
         const char c = in_[pos_++];
         switch (c) {
             case '{':
+                pending_lead_ = 0;
                 OpenGroup();
                 break;
             case '}':
+                pending_lead_ = 0;
                 if (!CloseGroup()) {
                     pos_ = in_.size();
                 }
@@ -495,8 +597,11 @@ std::u16string Reader::Run() {
                 break;
         }
     }
+    if (row_open_) {
+        out_.resize(row_start_);
+    }
     // The control joins paragraphs with CR LF: the last paragraph mark adds none.
-    if (ends_with_paragraph_) {
+    if (paragraph_mark_end_ == out_.size() && out_.size() >= 2) {
         out_.resize(out_.size() - 2);
     }
     return std::move(out_);

@@ -3,7 +3,9 @@
 knows, taken from Python's codecs. Run from this folder: python3 tools/make_code_pages.py"""
 import codecs
 
-PAGES = [437, 850, 874, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 10007]
+# The double-byte pages are listed too, for their single-byte characters.
+PAGES = [437, 850, 874, 932, 936, 949, 950, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 10000,
+         10007]
 NAMES = {10000: "mac_roman", 10007: "mac_cyrillic"}
 
 
@@ -28,6 +30,38 @@ for page in PAGES:
     for i in range(0, 128, 12):
         lines.append("         " + " ".join("0x%04X," % c for c in table[i:i + 12]))
     lines.append("     }},")
-lines += ["};", "", "const size_t kSingleBytePageCount = sizeof kSingleBytePages / sizeof kSingleBytePages[0];",
+lines += ["};", ""]
+
+# Double-byte pages: for each lead byte, the characters of trail bytes 40..FE (0: none).
+DOUBLE = [932, 936, 949, 950]
+for page in DOUBLE:
+    leads = []
+    for lead in range(0x81, 0xFF):
+        try:
+            bytes([lead]).decode("cp%d" % page)
+            continue  # a single-byte character, not a lead byte
+        except UnicodeDecodeError:
+            pass
+        row = []
+        for trail in range(0x40, 0xFF):
+            try:
+                t = bytes([lead, trail]).decode("cp%d" % page)
+                row.append(ord(t) if len(t) == 1 and ord(t) < 0x10000 else 0)
+            except UnicodeDecodeError:
+                row.append(0)
+        if any(row):
+            leads.append((lead, row))
+    lines.append("static const uint8_t kLeads%d[] = {%s};" % (page, ", ".join("0x%02X" % l for l, _ in leads)))
+    lines.append("static const char16_t kTrails%d[] = {" % page)
+    for lead, row in leads:
+        for i in range(0, len(row), 16):
+            lines.append("    " + " ".join("0x%04X," % c for c in row[i:i + 16]))
+    lines.append("};")
+    lines.append("")
+lines.append("const DoubleBytePage kDoubleBytePages[] = {")
+for page in DOUBLE:
+    lines.append("    {%d, kLeads%d, sizeof kLeads%d, kTrails%d}," % (page, page, page, page))
+lines += ["};", "", "const size_t kDoubleBytePageCount = sizeof kDoubleBytePages / sizeof kDoubleBytePages[0];", ""]
+lines += ["const size_t kSingleBytePageCount = sizeof kSingleBytePages / sizeof kSingleBytePages[0];",
           "", "}  // namespace plenq::detail", ""]
 open("code_page_tables.cpp", "w").write("\n".join(lines))
