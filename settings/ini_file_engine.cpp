@@ -191,7 +191,9 @@ std::string_view Unquote(std::string_view v) {
 
 uint32_t CopyText(std::string_view text, char* buffer, uint32_t size) {
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(buffer, text.data(), n);
+    if (n > 0) {
+        std::memcpy(buffer, text.data(), n);
+    }
     buffer[n] = '\0';
     return static_cast<uint32_t>(n);
 }
