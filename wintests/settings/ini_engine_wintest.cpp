@@ -379,11 +379,13 @@ void CheckPublicFunctions(const std::string& temp) {
     const std::string path = temp + "\\public.ini";
     const std::u16string file(path.begin(), path.end());
     DeleteFileA(path.c_str());
+    // The characters chosen are those of Windows-1252 and its best-fit table.
+    const bool western = GetACP() == 1252;
     plenq::WriteIniSetting(file, u"Main", u"Color", u"r\u00E9d \u20AC");
-    Check(plenq::ReadIniSetting(file, u"main", u"COLOR", u"blue") == u"r\u00E9d \u20AC",
+    Check(!western || plenq::ReadIniSetting(file, u"main", u"COLOR", u"blue") == u"r\u00E9d \u20AC",
           "public: value with Windows-1252 characters");
     plenq::WriteIniSetting(file, u"Main", u"Best", u"\u0142\u4E2D");
-    Check(plenq::ReadIniSetting(file, u"Main", u"Best", u"") == u"l?",
+    Check(!western || plenq::ReadIniSetting(file, u"Main", u"Best", u"") == u"l?",
           "public: best-fit conversion of characters outside the code page");
     Check(plenq::ReadIniSetting(file, u"Main", u"None", u"5") == u"5", "public: default");
     Check(plenq::ReadIniSetting(file, u"Main", std::nullopt, u"") == u"Color",
