@@ -22,11 +22,19 @@ std::u16string TrimSpaces(std::u16string text) {
 
 }  // namespace
 
-std::u16string ReadRtfPlainText(std::u16string_view rtf) {
-    if (detail::LooksLikeRtf(rtf)) {
-        return detail::ReadRtfText(detail::RtfSourceBytes(rtf));
+namespace detail {
+
+std::u16string ReadDocumentText(std::u16string_view document, ControlModel model) {
+    if (LooksLikeRtf(document)) {
+        return ReadRtfText(RtfSourceBytes(document), model);
     }
-    return detail::ShowPlainText(rtf);
+    return ShowPlainText(document, model);
+}
+
+}  // namespace detail
+
+std::u16string ReadRtfPlainText(std::u16string_view rtf) {
+    return detail::ReadDocumentText(rtf, detail::ControlModel::kWindows);
 }
 
 std::u16string ExtractPlainText(std::u16string_view strRTF) {

@@ -34,6 +34,7 @@ enum class Kind : uint8_t {
     kUnicodeSkip,        // \ucN
     kBinary,             // \binN
     kIgnorableMark,      // \*
+    kLineBreak,          // \line
     kObject,             // \object
     kInTable,            // \intbl: the paragraph belongs to a table row
     kParagraphDefaults,  // \pard
@@ -103,12 +104,12 @@ constexpr Keyword kKeywords[] = {
     {"intbl", Kind::kInTable},
     {"keywords", Kind::kSkip},
     {"ldblquote", Kind::kText, u'\u201C'},
-    {"line", Kind::kText, u'\v'},
+    {"line", Kind::kLineBreak},
     {"listoverridetable", Kind::kSkip},
     {"listtable", Kind::kSkip},
     {"lquote", Kind::kText, u'\u2018'},
     {"ltrmark", Kind::kText, u'\u200E'},
-    {"mac", Kind::kDocumentPage, 0, 10000},
+    {"mac", Kind::kDocumentPage, 0, 1252},  // the control reads these bytes as 1252 too
     {"nestcell", Kind::kCell},
     {"nestrow", Kind::kRow},
     {"nonshppict", Kind::kSkip},
@@ -166,7 +167,7 @@ struct GroupState {
 
 class Reader {
   public:
-    explicit Reader(std::string_view rtf) : in_(rtf) {}
+    Reader(std::string_view rtf, ControlModel model) : in_(rtf), model_(model) {}
 
     std::u16string Run();
 
@@ -188,6 +189,7 @@ class Reader {
     bool ConsumeFallback();
 
     std::string_view in_;
+    ControlModel model_;
     size_t pos_ = 0;
     std::u16string out_;
 
@@ -366,6 +368,9 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
         case Kind::kParagraph:
             Paragraph();
             break;
+        case Kind::kLineBreak:
+            Emit(model_ == ControlModel::kWine ? u' ' : u'\v');
+            break;
         case Kind::kSkip:
             state_.destination = Destination::kSkip;
             break;
@@ -443,7 +448,9 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
             ++cell_boundaries_;
             break;
         case Kind::kFieldResult:
-            if (state_.destination == Destination::kObject) {
+            if (model_ == ControlModel::kWine && name == "fldrslt") {
+                state_.destination = Destination::kSkip;
+            } else if (state_.destination == Destination::kObject) {
                 state_.destination = Destination::kText;
             }
             break;
@@ -609,11 +616,11 @@ std::u16string Reader::Run() {
 
 }  // namespace
 
-std::u16string ReadRtfText(std::string_view rtf) {
-    return Reader(rtf).Run();
+std::u16string ReadRtfText(std::string_view rtf, ControlModel model) {
+    return Reader(rtf, model).Run();
 }
 
-std::u16string ShowPlainText(std::u16string_view text) {
+std::u16string ShowPlainText(std::u16string_view text, ControlModel model) {
     std::u16string out;
     out.reserve(text.size() + text.size() / 8);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -621,7 +628,7 @@ std::u16string ShowPlainText(std::u16string_view text) {
         if (c == u'\r' || c == u'\n') {
             // CR CR LF is the control's soft line break; CR LF, CR and LF end paragraphs.
             if (c == u'\r' && i + 2 < text.size() && text[i + 1] == u'\r' && text[i + 2] == u'\n') {
-                out.push_back(u'\v');
+                out.push_back(model == ControlModel::kWine ? u' ' : u'\v');
                 i += 2;
                 continue;
             }

@@ -6,11 +6,19 @@
 
 namespace plenq::detail {
 
+// Whose rich-edit control the reader follows. Wine's control differs from Windows' in two
+// known ways: it drops the results of fields, and it shows a line break (\line) as a space
+// where Windows keeps U+000B. The Wine model exists for the differential test only.
+enum class ControlModel { kWindows, kWine };
+
 // Plain text of RTF bytes, paragraphs joined by CR LF, as the control gives it. Linear in the
 // input; never fails.
-std::u16string ReadRtfText(std::string_view rtf);
+std::u16string ReadRtfText(std::string_view rtf, ControlModel model = ControlModel::kWindows);
 
 // Text that is not RTF as the control shows it once loaded as plain text.
-std::u16string ShowPlainText(std::u16string_view text);
+std::u16string ShowPlainText(std::u16string_view text, ControlModel model = ControlModel::kWindows);
+
+// A whole document as the reader sees it: RTF when it starts like RTF, plain text otherwise.
+std::u16string ReadDocumentText(std::u16string_view document, ControlModel model);
 
 }  // namespace plenq::detail
