@@ -1,0 +1,27 @@
+// Writes RTF documents for the benchmark to standard output.
+//   make_word_like_rtf word BYTES     a Word-like document of about BYTES bytes
+//   make_word_like_rtf KIND COUNT     a pathological input repeated COUNT times, KIND one of
+//                                     longline lfonly hex trailingpar braces colortable
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/word_like_rtf.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: make_word_like_rtf word BYTES | KIND COUNT\n", stderr);
+        return 1;
+    }
+    const std::string kind = argv[1];
+    const uint64_t amount = std::strtoull(argv[2], nullptr, 10);
+    plenq::bench::Output out(stdout);
+    if (kind == "word") {
+        plenq::bench::WordLike(out, amount);
+    } else if (!plenq::bench::Pathological(out, kind, amount)) {
+        std::fprintf(stderr, "make_word_like_rtf: unknown kind '%s'\n", kind.c_str());
+        return 1;
+    }
+    out.Flush();
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}

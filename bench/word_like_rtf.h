@@ -1,0 +1,217 @@
+// Generators of RTF documents for the benchmark: Word-like documents and pathological inputs.
+// The output depends only on the arguments, so runs are comparable.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace plenq::bench {
+
+// Small deterministic generator; the quality of the randomness does not matter here.
+class Random {
+  public:
+    uint32_t Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+
+  private:
+    uint32_t state_ = 2463534242u;
+};
+
+// Collects the document, and streams it to `file` in 1 MB pieces when one is given.
+class Output {
+  public:
+    explicit Output(std::FILE* file = nullptr) : file_(file) {}
+    void Put(const std::string& s) { Put(s.data(), s.size()); }
+    void Put(const char* s) { Put(s, std::strlen(s)); }
+    void Put(const char* s, size_t n) {
+        buffer_.append(s, n);
+        written_ += n;
+        if (file_ != nullptr && buffer_.size() >= (1u << 20)) {
+            Flush();
+        }
+    }
+    void Flush() {
+        if (file_ != nullptr) {
+            std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+            buffer_.clear();
+        }
+    }
+    uint64_t written() const { return written_; }
+    // The document, when no file was given.
+    const std::string& text() const { return buffer_; }
+
+  private:
+    std::FILE* file_;
+    std::string buffer_;
+    uint64_t written_ = 0;
+};
+
+inline const char* const kWords[] = {
+    "the",     "quarterly", "report",  "shows",    "that",      "revenue", "grew",
+    "in",      "all",       "regions", "customer", "orders",    "were",    "shipped",
+    "on",      "time",      "and",     "the",      "warehouse", "stock",   "remained",
+    "stable",  "while",     "costs",   "for",      "transport", "rose",    "slightly",
+    "because", "of",        "fuel",    "prices",   "meeting",   "minutes", "approved",
+};
+
+inline void Header(Output& out) {
+    out.Put(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033"
+        "{\\fonttbl{\\f0\\fswiss\\fcharset0 Calibri;}{\\f1\\froman\\fcharset0 Times New Roman;}"
+        "{\\f2\\fmodern\\fcharset0 Courier New;}{\\f3\\fnil\\fcharset2 Symbol;}}\r\n"
+        "{\\colortbl ;\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green112\\blue192;"
+        "\\red0\\green176\\blue80;}\r\n"
+        "{\\stylesheet{\\s0\\snext0\\f0\\fs22 Normal;}{\\s1\\sbasedon0\\snext0\\b\\fs32 heading 1;}"
+        "{\\*\\cs10\\additive Default Paragraph Font;}}\r\n"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1"
+        "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f3\\fi-360\\li720}\\listid1}}\r\n"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\r\n"
+        "{\\info{\\title Quarterly report}{\\author Benchmark}{\\creatim\\yr2024\\mo1\\dy2}}\r\n"
+        "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1\r\n");
+}
+
+// One run of text with some character formatting, escapes and Unicode characters.
+inline void Sentence(Output& out, Random& random) {
+    const int words = 8 + static_cast<int>(random.Below(12));
+    for (int w = 0; w < words; ++w) {
+        if (w > 0) {
+            out.Put(" ");
+        }
+        const char* word = kWords[random.Below(sizeof kWords / sizeof kWords[0])];
+        switch (random.Below(24)) {
+            case 0:
+                out.Put("\\b ");
+                out.Put(word);
+                out.Put("\\b0");
+                break;
+            case 1:
+                out.Put("{\\i ");
+                out.Put(word);
+                out.Put("}");
+                break;
+            case 2:
+                out.Put("\\cf2 ");
+                out.Put(word);
+                out.Put("\\cf0");
+                break;
+            case 3:
+                out.Put("\\fs28 ");
+                out.Put(word);
+                out.Put("\\fs22");
+                break;
+            case 4:
+                out.Put("caf\\'e9");
+                break;
+            case 5:
+                out.Put("na\\'efve \\'93quoted\\'94");
+                break;
+            case 6:
+                out.Put("\\u8364?");
+                out.Put(word);
+                break;
+            case 7:
+                out.Put("\\ul ");
+                out.Put(word);
+                out.Put("\\ulnone");
+                break;
+            default:
+                out.Put(word);
+        }
+    }
+    out.Put(".");
+}
+
+inline void Picture(Output& out, Random& random) {
+    out.Put(
+        "{\\*\\shppict{\\pict{\\*\\picprop}\\pngblip\\picw2000\\pich1000\\picwgoal1134"
+        "\\pichgoal567\r\n");
+    static const char kHex[] = "0123456789abcdef";
+    for (int line = 0; line < 24; ++line) {
+        char row[129];
+        for (int i = 0; i < 128; ++i) {
+            row[i] = kHex[random.Below(16)];
+        }
+        row[128] = 0;
+        out.Put(row);
+        out.Put("\r\n");
+    }
+    out.Put("}}\r\n");
+}
+
+inline void WordLike(Output& out, uint64_t target) {
+    Random random;
+    Header(out);
+    uint64_t paragraph = 0;
+    while (out.written() < target) {
+        ++paragraph;
+        const uint32_t kind = random.Below(20);
+        if (paragraph % 150 == 0) {
+            Picture(out, random);
+        } else if (kind == 0) {
+            out.Put("\\pard\\qc\\sa200\\b\\fs32 Section ");
+            out.Put(std::to_string(paragraph));
+            out.Put("\\b0\\fs22\\par\r\n");
+        } else if (kind <= 3) {
+            out.Put(
+                "{\\pntext\\f3\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf3\\pnindent0{\\pntxtb\\'b7}}"
+                "\\pard\\fi-360\\li720\\sa200\\f0\\fs22 ");
+            Sentence(out, random);
+            out.Put("\\par\r\n");
+        } else {
+            out.Put("\\pard\\sa200\\sl276\\slmult1\\f0\\fs22 ");
+            const int sentences = 1 + static_cast<int>(random.Below(4));
+            for (int s = 0; s < sentences; ++s) {
+                if (s > 0) {
+                    out.Put(" ");
+                }
+                Sentence(out, random);
+            }
+            if (random.Below(4) == 0) {
+                out.Put("\\tab\\f1 Total:\\f0  12\\'b0");
+            }
+            out.Put("\\par\r\n");
+        }
+    }
+    out.Put("}\r\n");
+}
+
+inline void Repeated(Output& out, const char* piece, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        out.Put(piece);
+    }
+}
+
+inline bool Pathological(Output& out, const std::string& kind, uint64_t count) {
+    if (kind == "longline") {
+        Repeated(out, "\\b bold\\b0  plain \\i it\\i0 ", count);
+    } else if (kind == "lfonly") {
+        Repeated(out, "\\par some text\n", count);
+    } else if (kind == "hex") {
+        out.Put("x");
+        Repeated(out, "\\'e9", count);
+    } else if (kind == "trailingpar") {
+        out.Put("{\\rtf1 text");
+        Repeated(out, "\\par", count);
+        out.Put("}");
+    } else if (kind == "braces") {
+        Repeated(out, "{", count);
+        out.Put("x");
+        Repeated(out, "}", count);
+    } else if (kind == "colortable") {
+        out.Put("{\\rtf1{\\colortbl;");
+        Repeated(out, "\\red12\\green34\\blue56;", count);
+        out.Put("}\\cf1 x}");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plenq::bench
