@@ -1,6 +1,7 @@
 #include "common/text_encoding.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace plenq {
 namespace {
@@ -16,12 +17,19 @@ constexpr char16_t kHighControls[32] = {
 }  // namespace
 
 std::u16string DecodeWindows1252(std::string_view bytes) {
+    // Converted a block at a time through a small buffer, so the result is written once.
     std::u16string text;
-    text.resize(bytes.size());
-    char16_t* out = text.data();
+    text.reserve(bytes.size());
+    char16_t block[4096];
+    size_t n = 0;
     for (unsigned char b : bytes) {
-        *out++ = (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : char16_t(b);
+        block[n++] = (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : char16_t(b);
+        if (n == std::size(block)) {
+            text.append(block, n);
+            n = 0;
+        }
     }
+    text.append(block, n);
     return text;
 }
 
@@ -48,12 +56,16 @@ std::string EncodeWindows1252(std::u16string_view text, char substitute) {
 }
 
 void AppendUtf8(std::string& out, std::u16string_view text) {
-    // At most three bytes per UTF-16 unit (a pair gives four bytes for two units).
-    const size_t start = out.size();
-    out.resize(start + 3 * text.size());
-    char* o = out.data() + start;
+    // Converted a block at a time through a small buffer, so the result is written once.
+    out.reserve(out.size() + text.size());
+    char block[4096 + 8];
+    char* o = block;
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
+        if (o - block >= 4096) {
+            out.append(block, static_cast<size_t>(o - block));
+            o = block;
+        }
         uint32_t cp = text[i];
         if (cp < 0x80) {
             *o++ = static_cast<char>(cp);
@@ -80,7 +92,7 @@ void AppendUtf8(std::string& out, std::u16string_view text) {
             *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
-    out.resize(static_cast<size_t>(o - out.data()));
+    out.append(block, static_cast<size_t>(o - block));
 }
 
 std::string EncodeUtf8(std::u16string_view text) {

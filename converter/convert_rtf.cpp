@@ -212,7 +212,8 @@ std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOpt
     }
 
     st.SkipDepth = 0;
-    st.strHTML.reserve(doc.Size() + doc.Size() / 4);
+    // Pages of the reserve that the output never reaches are never touched.
+    st.strHTML.reserve(2 * doc.Size() + 64);
     DocumentText text{doc.View()};
     while (!text.Empty()) {
         st.strLine.Reset(GetNextLine(text));
