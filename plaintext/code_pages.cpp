@@ -47,6 +47,8 @@ char16_t DecodeDoubleByte(const DoubleBytePage& page, uint8_t lead, uint8_t trai
 
 int CodePageOfCharset(int charset) noexcept {
     switch (charset) {
+        case 0:  // ANSI_CHARSET is Windows-1252 whatever the document's code page
+            return 1252;
         case 2:
             return kSymbolCodePage;
         case 77:

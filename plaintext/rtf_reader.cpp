@@ -35,6 +35,8 @@ enum class Kind : uint8_t {
     kBinary,             // \binN
     kIgnorableMark,      // \*
     kLineBreak,          // \line
+    kPicture,            // \pict
+    kMetafile,           // \wmetafile, \emfblip
     kObject,             // \object
     kInTable,            // \intbl: the paragraph belongs to a table row
     kParagraphDefaults,  // \pard
@@ -54,9 +56,9 @@ struct Keyword {
 
 // Sorted by name for the binary search.
 constexpr Keyword kKeywords[] = {
+    {"annotation", Kind::kSkip},
     {"ansi", Kind::kDocumentPage, 0, 1252},
     {"ansicpg", Kind::kAnsiCodePage},
-    {"annotation", Kind::kSkip},
     {"atnauthor", Kind::kSkip},
     {"atndate", Kind::kSkip},
     {"atnicn", Kind::kSkip},
@@ -79,6 +81,7 @@ constexpr Keyword kKeywords[] = {
     {"deff", Kind::kDefaultFont},
     {"doccomm", Kind::kSkip},
     {"emdash", Kind::kText, u'\u2014'},
+    {"emfblip", Kind::kMetafile},
     {"emspace", Kind::kText, u' '},
     {"endash", Kind::kText, u'\u2013'},
     {"enspace", Kind::kText, u' '},
@@ -121,7 +124,7 @@ constexpr Keyword kKeywords[] = {
     {"pard", Kind::kParagraphDefaults},
     {"pc", Kind::kDocumentPage, 0, 437},
     {"pca", Kind::kDocumentPage, 0, 850},
-    {"pict", Kind::kSkip},
+    {"pict", Kind::kPicture},
     {"pntext", Kind::kSkip},
     {"pntxta", Kind::kSkip},
     {"pntxtb", Kind::kSkip},
@@ -143,10 +146,15 @@ constexpr Keyword kKeywords[] = {
     {"txe", Kind::kSkip},
     {"u", Kind::kUnicode},
     {"uc", Kind::kUnicodeSkip},
+    {"wmetafile", Kind::kMetafile},
     {"xe", Kind::kSkip},
     {"zwj", Kind::kText, u'\u200D'},
     {"zwnj", Kind::kText, u'\u200C'},
 };
+
+static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords),
+                             [](const Keyword& a, const Keyword& b) { return a.name < b.name; }),
+              "keywords must stay sorted for the binary search");
 
 const Keyword* FindKeyword(std::string_view name) {
     const auto* end = std::end(kKeywords);
@@ -163,6 +171,8 @@ struct GroupState {
     Destination destination = Destination::kText;
     int unicode_skip = 1;
     int font = -1;  // -1: the default font
+    // Set on the group that holds a \pict: 1 any picture, 2 a metafile (Wine shows only those).
+    uint8_t picture = 0;
 };
 
 class Reader {
@@ -223,6 +233,7 @@ void Reader::OpenGroup() {
     ++depth_;
     if (depth_ <= kMaxGroupDepth) {
         stack_.push_back(state_);
+        state_.picture = 0;
     }
 }
 
@@ -233,8 +244,16 @@ bool Reader::CloseGroup() {
         return false;
     }
     if (depth_ <= kMaxGroupDepth) {
+        const uint8_t picture = state_.picture;
         state_ = stack_.back();
         stack_.pop_back();
+        // Windows shows a picture as the object character U+FFFC; Wine shows a metafile as
+        // a space and other pictures not at all.
+        if (model_ == ControlModel::kWindows && picture != 0) {
+            Emit(u'\uFFFC');
+        } else if (model_ == ControlModel::kWine && picture == 2) {
+            Emit(u' ');
+        }
     }
     --depth_;
     return depth_ > 0;
@@ -367,6 +386,17 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
             break;
         case Kind::kParagraph:
             Paragraph();
+            break;
+        case Kind::kPicture:
+            if (state_.destination == Destination::kText) {
+                state_.picture = 1;
+            }
+            state_.destination = Destination::kSkip;
+            break;
+        case Kind::kMetafile:
+            if (state_.picture == 1) {
+                state_.picture = 2;
+            }
             break;
         case Kind::kLineBreak:
             Emit(model_ == ControlModel::kWine ? u' ' : u'\v');
