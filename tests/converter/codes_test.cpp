@@ -28,6 +28,9 @@ TEST(Reconciliation, Nesting) {
         // A pending table holds back what lies outside it.
         {R"(\i\qc\b x)", "<b>x</b></td></tr></table></i>"},
         {R"(\i\qc\b x\i0 y)", "<b>x</b></td></tr></table></i><b>y</b></td></tr></table>"},
+        // After a paragraph end the held-back table opens with what lies outside it.
+        {R"(\i\qc\b x\par y)",
+         R"(<b>x<br><i><table width=100%><tr><td align="center">y</b></td></tr></table></i>)"},
         // A brace ends the open codes and drops the pending ones.
         {R"(\b x{\i})", "<b>x</b>"},
         {R"(\b x{\i}y)", "<b>x</b>y"},

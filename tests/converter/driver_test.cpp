@@ -37,6 +37,12 @@ TEST(Driver, EmptyAndBareDocuments) {
     });
 }
 
+TEST(Driver, OuterBracesNeedTheLastCharacter) {
+    // A NUL after the final brace keeps both braces; the brace then ends the bold before it.
+    EXPECT_EQ(Html(std::string("{\\b x}\0", 7)), std::string("<b>x</b>\0", 9));
+    EXPECT_EQ(Html(std::string("{\\b x}\0y", 8)), std::string("<b>x</b>\0y", 10));
+}
+
 TEST(Driver, OptionMarkers) {
     const std::string faces = std::string(kArialTable) + R"(\f0 a\par b)";
     ExpectConversions({
@@ -76,6 +82,7 @@ TEST(Driver, HeaderGroupsAreCutOut) {
         {R"(x{\info{\title T} y)", "x"},
         // Without an enclosing brace, everything before the keyword goes too.
         {R"(a\info b} c)", "c"},
+        {R"(a \\colortbl; b)", ""},
     });
 }
 
@@ -87,10 +94,14 @@ TEST(Driver, SkippedGroups) {
         // Escaped braces inside a skipped group are not counted.
         {R"(a{\*\x \}y}b)", "ab"},
         {R"(a{\*\x \{y}b)", "ab"},
+        // The closing brace of a skipped group never reaches the interpreter.
+        {R"(\b a{\*\x}b)", "<b>ab</b>"},
         // Only the exact words start skipping.
         {"a{\\pict \r\n0102}b", "a0102b"},
         {"a{\\* \r\n\\x y}b", "ayb"},
         {R"(a{\pictx y}b)", "ayb"},
+        // "\pntext " at a line end starts a list item but skips nothing.
+        {"{\\pntext \r\n\\'b7\\tab}x", "<li>&middot;\tx</li>"},
         // A list-text group reaches the interpreter only as its brace and its first word.
         {R"({\pntext\f1\'b7\tab}a)", "<li>a</li>"},
         {R"(\b x{\pntext \bullet\tab}y)", "<b>x</b><li><b>y</b></li>"},

@@ -23,6 +23,9 @@ TEST(ColorTable, Entries) {
         {R"({\colortbl;}\cf1 a)", "a</font>"},
         {R"({\colortbl}\cf1 a)", "a</font>"},
         {R"({\colortbl\red255\green0\blue0}\cf1 a)", "a</font>"},
+        // Entries without "\red" are not counted, so later colours move down.
+        {R"({\colortbl;;\red255\green0\blue0;}\cf2 a\cf1 b)",
+         R"(a</font><font color="#FF0000">b</font>)"},
         // Colours past the first ";}" are not read.
         {R"({\colortbl;\red255\green0\blue0;{x;}\red0\green255\blue0;}\cf2 a)", "a</font>"},
         // A colour number outside the table keeps the colour in force.
@@ -65,6 +68,9 @@ TEST(FontTable, Entries) {
         {R"(\f0 a)", "a"},
         // The name is taken as written, spaces and escapes included.
         {R"({\fonttbl{\f0 Caf\'e9 Sans ;}}\f0 a)", R"(<font face="Caf\'e9 Sans ">a</font>)"},
+        // An inner group ending in ";}}" ends the table early.
+        {R"({\fonttbl{\f0{\*\falt{Foo;}}Arial;}{\f1 B;}}\f0 a\f1 b)",
+         R"(<font face="Arial">a</font>b)"},
         // An entry whose inner groups stay open to the end ends the table.
         {R"(\f0 X{\fonttbl{\f0 A;}{\f1{{{B;}})", R"(<font face="A">X</font>)"},
         // A font number beyond the table clears the face instead of failing.

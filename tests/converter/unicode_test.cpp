@@ -33,9 +33,13 @@ TEST(UnicodeWords, ReplyAndFallback) {
         // A brace ends the skipping and does its usual work.
         {R"(\b a\uc3\u233?}b)", "<b>a&#233;</b>b"},
         {R"(\uc2\u233{\b x})", "&#233;<b>x</b>"},
+        // A word swallowed after "\pntxta" gives no reply; a skipped "\pntxta" swallows nothing.
+        {R"(a\pntxta\u233?b)", "a"},
+        {R"(\u233\pntxta x)", "&#233;x"},
         // The reply is text like any other.
         {R"(\b\u233?)", "<b>&#233;</b>"},
         {R"(\ul x\ulnone y)", "<u>x</u>y"},
+        {R"(\uldb x\ulw y\ul0 z)", "xyz"},
         {R"(\u x\up2 y\u2a0 z)", "xy&#2;0z"},
     });
 }

@@ -17,6 +17,8 @@ TEST(Words, BracesAndText) {
         {R"(a\par  \b x)", "a&nbsp;<br><b>x</b>"},
         {R"(a\par   \b x)", "a&nbsp;&nbsp;<br><b>x</b>"},
         {R"(a\par b  \b x)", "a<br>b  <b>x</b>"},
+        // "\pard" does not start a line.
+        {R"(a\pard  \b x)", "a <b>x</b>"},
         // Escaped characters.
         {R"(a\{b\}c\\d)", R"(a{b}c\d)"},
         // Closing tags, then breaks, then opening tags, then the text.
@@ -67,6 +69,9 @@ TEST(FormattingWords, ColourSizeFace) {
         {colours + R"(\cf1 red\cf2 green\cf0 plain)",
          R"(<font color="#FF0000">red</font><font color="#00FF00">green</font>plain)"},
         {colours + R"(\cf1\cf2 x)", R"(<font color="#00FF00">x</font>)"},
+        // Only the exact word "\cf0" clears the colour; "\cf00" names colour 0, outside the table.
+        {colours + R"(\cf1 a\cf00 b)",
+         R"(<font color="#FF0000">a<font color="#FF0000">b</font></font>)"},
         // The queued font code keeps the opening tag it was queued with.
         {colours + R"(\cf1\cf0 x)", R"(<font color="#FF0000">x</font>)"},
         {R"(\fs24 x)", "<font size=3>x</font>"},
