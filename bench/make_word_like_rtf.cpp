@@ -1,7 +1,8 @@
 // Writes RTF documents for the benchmark to standard output.
 //   make_word_like_rtf word BYTES     a Word-like document of about BYTES bytes
 //   make_word_like_rtf KIND COUNT     a pathological input repeated COUNT times, KIND one of
-//                                     longline lfonly hex trailingpar braces colortable
+//                                     longline lfonly hex trailingpar braces
+//                                     nestedbold spaces unicode colortable
 #include <cstdio>
 #include <cstdlib>
 #include <string>

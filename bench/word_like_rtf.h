@@ -204,6 +204,17 @@ inline bool Pathological(Output& out, const std::string& kind, uint64_t count) {
         Repeated(out, "{", count);
         out.Put("x");
         Repeated(out, "}", count);
+    } else if (kind == "nestedbold") {
+        Repeated(out, "{\\b ", count);
+        out.Put("x");
+        Repeated(out, "}", count);
+        out.Put("y");
+    } else if (kind == "spaces") {
+        out.Put("a\\par");
+        Repeated(out, " ", count);
+        out.Put("\\b x");
+    } else if (kind == "unicode") {
+        Repeated(out, "\\u8364?\\u-10179?\\u-8704?", count);
     } else if (kind == "colortable") {
         out.Put("{\\rtf1{\\colortbl;");
         Repeated(out, "\\red12\\green34\\blue56;", count);
