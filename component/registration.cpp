@@ -1,4 +1,5 @@
 // Registry entries of a server, written and removed from its identity table.
+#include <cwctype>
 #include <string>
 
 #include "component/com_frame.h"
@@ -33,31 +34,43 @@ HRESULT SetValue(const std::wstring& path, const wchar_t* name, const std::wstri
     return HRESULT_FROM_WIN32(status);
 }
 
-HRESULT DeleteTree(const std::wstring& path) {
-    LONG status = RegDeleteTreeW(HKEY_CLASSES_ROOT, path.c_str());
-    if (status == ERROR_FILE_NOT_FOUND) {
-        return S_OK;
+// Deletes HKCR\`path` with everything below it; `view` may name the other registry view.
+HRESULT DeleteTree(const std::wstring& path, REGSAM view = 0) {
+    std::wstring parentPath, name = path;
+    size_t cut = path.rfind(L'\\');
+    if (cut != std::wstring::npos) {
+        parentPath = path.substr(0, cut);
+        name = path.substr(cut + 1);
     }
+    HKEY parent = nullptr;
+    LONG status =
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, parentPath.c_str(), 0, KEY_ALL_ACCESS | view, &parent);
     if (status == ERROR_SUCCESS) {
-        status = RegDeleteKeyW(HKEY_CLASSES_ROOT, path.c_str());
-        if (status == ERROR_FILE_NOT_FOUND) {
-            status = ERROR_SUCCESS;
+        status = RegDeleteTreeW(parent, name.c_str());
+        if (status == ERROR_SUCCESS) {
+            // Older systems leave the key itself in place.
+            status = RegDeleteKeyExW(parent, name.c_str(), view, 0);
         }
+        RegCloseKey(parent);
+    }
+    if (status == ERROR_FILE_NOT_FOUND) {
+        status = ERROR_SUCCESS;
     }
     return HRESULT_FROM_WIN32(status);
 }
 
 // True when the server of the other bitness is registered for the same class: the ProgID key
 // is shared by both registry views, so it must stay for that one.
-bool OtherViewHasClass(const std::wstring& clsidPath) {
 #ifdef _WIN64
-    const REGSAM otherView = KEY_WOW64_32KEY;
+constexpr REGSAM kOtherView = KEY_WOW64_32KEY;
 #else
-    const REGSAM otherView = KEY_WOW64_64KEY;
+constexpr REGSAM kOtherView = KEY_WOW64_64KEY;
 #endif
+
+bool OtherViewHasClass(const std::wstring& clsidPath) {
     HKEY key = nullptr;
     std::wstring path = L"CLSID\\" + clsidPath + L"\\InprocServer32";
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE | otherView, &key) !=
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE | kOtherView, &key) !=
         ERROR_SUCCESS) {
         return false;
     }
@@ -72,10 +85,75 @@ bool OtherViewHasClass(const std::wstring& clsidPath) {
 }
 
 #ifdef _WIN64
-constexpr SYSKIND kSysKind = SYS_WIN64;
+constexpr wchar_t kPlatformKey[] = L"win64";
 #else
-constexpr SYSKIND kSysKind = SYS_WIN32;
+constexpr wchar_t kPlatformKey[] = L"win32";
 #endif
+
+bool HasSubkeys(const std::wstring& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD subkeys = 0;
+    LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && subkeys > 0;
+}
+
+bool IsLocaleKey(const wchar_t* name) {
+    if (*name == L'\0') {
+        return false;
+    }
+    for (const wchar_t* c = name; *c != L'\0'; ++c) {
+        if (!iswxdigit(*c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when a version key still registers the library for some locale.
+bool HasLocaleKeys(const std::wstring& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    bool found = false;
+    wchar_t name[256];
+    for (DWORD i = 0; !found; ++i) {
+        DWORD length = ARRAYSIZE(name);
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        found = IsLocaleKey(name);
+    }
+    RegCloseKey(key);
+    return found;
+}
+
+// Removes this bitness's entry of the type library, and the keys above it once nothing else
+// is registered there. Done by hand: some UnRegisterTypeLib versions also drop the interface
+// keys of the other registry view, which the other bitness still needs.
+HRESULT UnregisterTypeLibrary(const ServerIdentity& id) {
+    const std::wstring library = L"TypeLib\\" + GuidText(id.libid);
+    const std::wstring version = library + L"\\" + VersionText(id.libMajor, id.libMinor);
+    const std::wstring locale = version + L"\\0";
+    HRESULT hr = DeleteTree(locale + L"\\" + kPlatformKey);
+    if (SUCCEEDED(hr) && !HasSubkeys(locale)) {
+        hr = DeleteTree(locale);
+    }
+    if (SUCCEEDED(hr) && !HasLocaleKeys(version)) {
+        hr = DeleteTree(version);
+    }
+    if (SUCCEEDED(hr) && !HasSubkeys(library)) {
+        hr = DeleteTree(library);
+    }
+    return hr;
+}
 
 HRESULT RegisterEntries() {
     const ServerIdentity& id = ThisServer();
@@ -153,8 +231,8 @@ HRESULT UnregisterServer() {
         HRESULT result = S_OK;
         const bool keepShared = OtherViewHasClass(clsid);
 
-        HRESULT hr = UnRegisterTypeLib(id.libid, id.libMajor, id.libMinor, 0, kSysKind);
-        if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED) {
+        HRESULT hr = UnregisterTypeLibrary(id);
+        if (FAILED(hr)) {
             result = hr;
         }
         hr = DeleteTree(L"CLSID\\" + clsid);
@@ -162,11 +240,13 @@ HRESULT UnregisterServer() {
             result = hr;
         }
         if (!keepShared) {
-            for (const std::wstring& path :
-                 {std::wstring(id.progId), L"Interface\\" + GuidText(id.iid)}) {
-                hr = DeleteTree(path);
-                if (FAILED(hr)) {
-                    result = hr;
+            // Some RegisterTypeLib versions write the interface key into both registry views;
+            // with no server of the other bitness left, neither view needs it.
+            const std::wstring interfaceKey = L"Interface\\" + GuidText(id.iid);
+            for (HRESULT step : {DeleteTree(id.progId), DeleteTree(interfaceKey),
+                                 DeleteTree(interfaceKey, kOtherView)}) {
+                if (FAILED(step)) {
+                    result = step;
                 }
             }
         }
