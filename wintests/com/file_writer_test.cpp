@@ -233,6 +233,45 @@ void RunFileWriterTests() {
         RunCase(object.get(), c, index++);
     }
 
+    // A replaced file keeps its hidden attribute; a file held open without delete sharing
+    // cannot be replaced (Windows refuses; Wine may allow it), and then keeps its content.
+    {
+        const std::wstring folder = TempDir() + L"\\writer-attributes";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        const std::wstring path = folder + L"\\hidden.bin";
+        WriteFileBytes(path, kOld);
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        Bstr name(path);
+        BSTR passed = name.get();
+        VARIANT_BOOL result = VARIANT_FALSE;
+        object->BINARY_TO_FILE(&passed, &in.bytes0, &result);
+        Bytes content;
+        Check(
+            result == VARIANT_TRUE && ReadFileBytes(path, &content) && content == Bytes({1, 2, 3}),
+            "BINARY_TO_FILE replaces a hidden file");
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        Check(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0,
+              "the replaced file is still hidden");
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+        const std::wstring locked = folder + L"\\locked.bin";
+        WriteFileBytes(locked, kOld);
+        HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        Bstr lockedName(locked);
+        passed = lockedName.get();
+        result = 7;
+        object->BINARY_TO_FILE(&passed, &in.bytes0, &result);
+        if (holder != INVALID_HANDLE_VALUE) {
+            CloseHandle(holder);
+        }
+        Check(result == VARIANT_TRUE || result == VARIANT_FALSE, "locked target: a Boolean result");
+        Check(ReadFileBytes(locked, &content) &&
+                  content == (result == VARIANT_TRUE ? Bytes({1, 2, 3}) : kOld),
+              "locked target: the old or the new content, never a mix (" + Hex(content) + ")");
+        Check(FolderEntries(folder).size() == 2, "no temporary file left beside the targets");
+    }
+
     // A script's call: both arguments are variables, passed as references to VARIANTs.
     Ptr<IDispatch> late;
     if (CheckHr(object->QueryInterface(IID_IDispatch, late.outVoid()), S_OK, "IDispatch")) {
