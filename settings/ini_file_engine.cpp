@@ -198,13 +198,15 @@ uint32_t CopyText(std::string_view text, char* buffer, uint32_t size) {
     return static_cast<uint32_t>(n);
 }
 
-uint32_t CopyDefault(NullableBytes defaultText, char* buffer, uint32_t size) {
+// The default text, one pair of quotes removed. Trailing spaces are cut from it when it
+// stands for a value, but not when it stands for an empty list of key names.
+uint32_t CopyDefault(NullableBytes defaultText, bool cutSpaces, char* buffer, uint32_t size) {
     std::string_view d = defaultText.value_or(std::string_view());
     const size_t nul = d.find('\0');
     if (nul != std::string_view::npos) {
         d = d.substr(0, nul);
     }
-    while (d.size() > 1 && d.back() == ' ') {
+    while (cutSpaces && d.size() > 1 && d.back() == ' ') {
         d.remove_suffix(1);
     }
     return CopyText(Unquote(d), buffer, size);
@@ -273,13 +275,13 @@ uint32_t ReadString(NullableBytes section, NullableBytes key, NullableBytes defa
             }
         }
         if (names.empty() || names.front().empty()) {
-            return CopyDefault(defaultText, buffer, size);
+            return CopyDefault(defaultText, false, buffer, size);
         }
         return CopyList(names, buffer, size);
     }
     const Entry* e = s == nullptr ? nullptr : Layout::FindEntry(*s, CutAtNul(*key));
     if (e == nullptr || !e->value.has_value()) {
-        return CopyDefault(defaultText, buffer, size);
+        return CopyDefault(defaultText, true, buffer, size);
     }
     return CopyText(Unquote(*e->value), buffer, size);
 }
@@ -300,8 +302,8 @@ bool WriteString(NullableBytes section, NullableBytes key, NullableBytes value,
     Section* s = layout.Find(sectionName);
     std::string out;
     if (!key.has_value()) {
-        if (s == nullptr) {
-            return true;
+        if (s == nullptr || s->start == s->end) {
+            return true;  // nothing to delete: the file is left alone, or not created
         }
         out = bytes.substr(0, s->start) + bytes.substr(s->end);
         return WriteFile(path, out);

@@ -93,6 +93,7 @@ TEST_F(IniTest, WriteThenReadThroughThePublicFunctions) {
 TEST_F(IniTest, MissingFileAndFolder) {
     WriteIniSetting(file_, u"S", u"k", std::nullopt);
     WriteIniSetting(file_, u"S", std::nullopt, std::nullopt);
+    WriteIniSetting(file_, u"", std::nullopt, std::nullopt);
     EXPECT_FALSE(fs::exists(path_));
     EXPECT_EQ(Read(u"S", u"k", u"d"), u"d");
     EXPECT_EQ(Read(std::nullopt, std::nullopt, u"d"), u"");
@@ -161,6 +162,9 @@ TEST_F(IniTest, ListOfKeysFallsBackToDefault) {
     for (const char* file : {"[A]\r\n", "[A]\r\nnoeq\r\n;c=1\r\n", "[A]\r\n=v\r\nx=1\r\n"}) {
         Put(file);
         EXPECT_EQ(Raw("A", std::nullopt, "d"), "1:d") << file;
+        // Unlike a value's default, this one keeps its trailing spaces.
+        EXPECT_EQ(Raw("A", std::nullopt, "\"q\"  "), "5:\"q\"  ") << file;
+        EXPECT_EQ(Raw("A", std::nullopt, "\"q \""), "2:q ") << file;
     }
     Put("[A]\r\nx=1\r\n=v\r\n");
     EXPECT_EQ(Raw("A", std::nullopt, "d"), List({"x", ""}));

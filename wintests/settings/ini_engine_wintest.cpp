@@ -2,8 +2,10 @@
 // portable engine, on twin files, and compares every result and the file bytes.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,8 @@ namespace {
 enum class Difference {
     kNone,
     // Windows edits the lines concerned only; Wine rewrites the whole file (CR LF everywhere,
-    // blank lines dropped, names and values trimmed).
+    // blank lines dropped, names and values trimmed, a second key with the empty name lost,
+    // and a key deleted from a later section of the same name).
     kEditInPlace,
     // Windows writes names and values as given; Wine drops their leading blanks.
     kWrittenAsGiven,
@@ -109,7 +112,7 @@ Op R(const char* s, const char* k, const char* d, DWORD size = 1024) {
 }
 
 struct Scenario {
-    const char* name;
+    std::string name;
     bool fileExists;
     std::string initial;
     std::vector<Op> ops;
@@ -180,6 +183,22 @@ void Run(const Scenario& sc, const std::string& temp, int index) {
     }
     std::string fa, fb;
     const bool ea = ReadAll(k32, fa), eb = ReadAll(eng, fb);
+    const int failedBefore = g_failed;
+    struct Trace {  // on a failure, how the scenario began
+        const Scenario& sc;
+        const int& failedBefore;
+        ~Trace() {
+            if (g_failed == failedBefore) {
+                return;
+            }
+            std::printf("    initial %s\n", sc.fileExists ? Quoted(sc.initial).c_str() : "none");
+            for (const Op& op : sc.ops) {
+                std::printf("    %s(%s, %s, %s)\n", op.kind == Op::kWrite ? "write" : "read",
+                            Shown(op.section).c_str(), Shown(op.key).c_str(),
+                            Shown(op.text).c_str());
+            }
+        }
+    } trace{sc, failedBefore};
     const std::string where = std::string(sc.name) + " file";
     if (sc.difference == Difference::kNone) {
         Check(ea == eb && fa == fb, where + ": kernel32 " +
@@ -300,6 +319,18 @@ std::vector<Scenario> Scenarios() {
           W("A", "k", "3"), W("A", "new", "4")},
          Difference::kNone,
          ""},
+        {"two keys with the empty name",
+         true,
+         "[A]\r\n=1\r\n=2\r\nk=v\r\n",
+         {W("A", "n", "3"), R("A", "", "d"), R("A", nullptr, "d")},
+         Difference::kEditInPlace,
+         "[A]\r\n=1\r\n=2\r\nk=v\r\nn=3\r\n"},
+        {"deleting a key of the first of two like-named sections",
+         true,
+         "[Main]\r\na=1\r\n[MAIN]\r\nK=1\r\nK=2\r\n",
+         {W("Main", "K", nullptr), R("Main", "K", "d"), R("Main", nullptr, "d")},
+         Difference::kEditInPlace,
+         "[Main]\r\na=1\r\n[MAIN]\r\nK=1\r\nK=2\r\n"},
         {"lines without =",
          true,
          "[A]\r\nnoeq\r\nx=1\r\n=v\r\n[B]\r\nonly\r\n[C]\r\n=v\r\ny=1\r\n",
@@ -322,7 +353,8 @@ std::vector<Scenario> Scenarios() {
         {"empty file and empty section",
          true,
          "[A]\r\n",
-         {R("A", nullptr, "d"), R(nullptr, nullptr, "d"), R("A", "k", "d")},
+         {R("A", nullptr, "d"), R(nullptr, nullptr, "d"), R("A", "k", "d"),
+          R("A", nullptr, "\"q\"  "), R("A", nullptr, "\"q \""), R("A", nullptr, "  d  ")},
          Difference::kNone,
          ""},
         {"new key after a comment",
@@ -371,6 +403,79 @@ std::vector<Scenario> Scenarios() {
          Difference::kWrittenAsGiven,
          "[  Sp  ]\r\n  k  =  v  \r\n[\tT\t]\r\n\tk\t=\tv\t\r\n"},
     };
+    return list;
+}
+
+// Random sequences over names and values that Wine and Windows write alike (no blanks at
+// their ends, files in the form Wine writes them), so that every byte must agree.
+std::vector<Scenario> RandomScenarios(int count) {
+    static const char* const sections[] = {"S", "s", "Main", "MAIN", "o;x", "a]b", ""};
+    static const char* const keys[] = {"k", "K", "Color", "cOLOR", ";c", "#h", "k x", ""};
+    static const char* const values[] = {"",   "v",   "V w",       "\"q\"",    "'q'", "a=b",
+                                         ";c", "[x]", "\"a\" b\"", "\xE9\x80", "\"",  "' x '"};
+    static const char* const defaults[] = {"d", "", "\"q\"", "dd  ", nullptr};
+    std::mt19937 random(1024);
+    auto pick = [&random](const auto& pool) {
+        return pool[std::uniform_int_distribution<size_t>(0, std::size(pool) - 1)(random)];
+    };
+    auto chance = [&random](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    std::vector<Scenario> list;
+    for (int i = 0; i < count; ++i) {
+        Scenario sc{"random " + std::to_string(i), chance(70), "", {}, Difference::kNone, ""};
+        if (sc.fileExists) {
+            // Without duplicates: Wine loses some of them when it rewrites a file.
+            auto fresh = [](std::vector<std::string>& used, const char* name) {
+                std::string upper(name);
+                for (char& c : upper) {
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                }
+                for (const std::string& u : used) {
+                    if (u == upper) {
+                        return false;
+                    }
+                }
+                used.push_back(upper);
+                return true;
+            };
+            std::vector<std::string> usedSections(1, "");  // the unnamed one comes first only
+            if (chance(30)) {
+                sc.initial += std::string(pick(keys)) + "=" + pick(values) + "\r\n";
+            }
+            for (int n = std::uniform_int_distribution<int>(0, 4)(random); n > 0; --n) {
+                const char* section = pick(sections);
+                if (!fresh(usedSections, section)) {
+                    continue;
+                }
+                sc.initial += std::string("[") + section + "]\r\n";
+                std::vector<std::string> usedKeys;
+                for (int m = std::uniform_int_distribution<int>(0, 3)(random); m > 0; --m) {
+                    const char* key = pick(keys);
+                    if (fresh(usedKeys, key)) {
+                        sc.initial += std::string(key) + "=" + pick(values) + "\r\n";
+                    }
+                }
+            }
+        }
+        for (int n = std::uniform_int_distribution<int>(1, 10)(random); n > 0; --n) {
+            const int kind = std::uniform_int_distribution<int>(0, 9)(random);
+            if (kind < 4) {
+                sc.ops.push_back(W(pick(sections), pick(keys), pick(values)));
+            } else if (kind == 4) {
+                sc.ops.push_back(W(pick(sections), pick(keys), nullptr));
+            } else if (kind == 5) {
+                sc.ops.push_back(W(pick(sections), nullptr, nullptr));
+            } else if (kind < 8) {
+                sc.ops.push_back(R(pick(sections), pick(keys), pick(defaults)));
+            } else if (kind == 8) {
+                sc.ops.push_back(R(pick(sections), nullptr, pick(defaults)));
+            } else {
+                sc.ops.push_back(R(nullptr, nullptr, pick(defaults)));
+            }
+        }
+        list.push_back(sc);
+    }
     return list;
 }
 
@@ -424,6 +529,10 @@ int main() {
     const std::vector<Scenario> scenarios = Scenarios();
     for (size_t i = 0; i < scenarios.size(); ++i) {
         Run(scenarios[i], dir, static_cast<int>(i));
+    }
+    const std::vector<Scenario> random = RandomScenarios(1500);
+    for (size_t i = 0; i < random.size(); ++i) {
+        Run(random[i], dir, static_cast<int>(scenarios.size() + i));
     }
     CheckPublicFunctions(dir);
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
