@@ -83,6 +83,14 @@ TEST(Driver, HeaderGroupsAreCutOut) {
         // Without an enclosing brace, everything before the keyword goes too.
         {R"(a\info b} c)", "c"},
         {R"(a \\colortbl; b)", ""},
+        // Each search runs on the text the earlier cuts left: a font table inside the colour
+        // table goes with it, and a style sheet inside the information group is cut first.
+        {R"({\colortbl;\red255\green0\blue0;{\fonttbl{\f0 A;}}}\f0\cf1 x)",
+         R"(<font color="#FF0000">x</font>)"},
+        {R"({\fonttbl{\f0 A;}{\colortbl;\red255\green0\blue0;}}\f0\cf1 x)",
+         R"(<font face="A" color="#FF0000">x</font>)"},
+        {R"({\info{\stylesheet{\s0 a;}}}{\stylesheet{\s0 b;}}{\title q}x)", "b;qx"},
+        {R"({\listtable{\listoverridetable x}}{\listoverridetable y}z)", "z"},
     });
 }
 

@@ -49,6 +49,15 @@ TEST(Tokenizer, LineEnds) {
         // An escape cut short by the line end.
         {"a\\'e\r\nb", "ab"},
         {"a\\'", "a"},
+        // Line breaks at the end of a line go with it, whatever their order.
+        {"a\r\r\nb", "ab"},
+        {"a\n\r\nb", "ab"},
+        // Braces at the very end of a line are split off the word before them.
+        {"\\b a{\\i}\r\nb", "<b>a</b>b"},
+        {"\\b a{x}}\r\nb", "<b>ax</b>b"},
+        // Text put back in front of the line ends with the line like any other.
+        {"a\\'99\r\nb", "a<sup>TM</sup>b"},
+        {"a\\tab\r\nb", "a\tb"},
         // The last line loses its trailing spaces.
         {"a\\b  ", "a"},
     });
