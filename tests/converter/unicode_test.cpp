@@ -19,6 +19,11 @@ TEST(UnicodeWords, ReplyAndFallback) {
         {R"(\uc0\u233 x)", "&#233;x"},
         {R"(\uc2\u233\'e9\'e9x)", "&#233;x"},
         {R"(\uc2\u233 abc)", "&#233;c"},
+        {R"(\uc2\u233\'e9abc)", "&#233;bc"},
+        {R"(\uc3\u233 ab\'e9c)", "&#233;c"},
+        {R"(\uc1\u233  x)", "&#233;x"},
+        {R"(\uc1\u233\tab x)", "&#233;x"},
+        {R"(\uc0\u233\tab x)", "&#233;\tx"},
         {R"(\uc3\u233 a b)", "&#233;"},
         {R"(\uc2\u233 a\u234 bc)", "&#233;bc"},
         {R"(\uc-1\u233?)", "&#233;?"},
@@ -47,6 +52,8 @@ TEST(UnicodeWords, ReplyAndFallback) {
 TEST(UnicodeWords, SurrogatePairs) {
     ExpectConversions({
         {R"(\u-10179?\u-8704?)", "&#128512;"},
+        // As Word writes it: each half with an escaped question mark as its fallback.
+        {R"(\u-10179\'3f\u-8704\'3f!)", "&#128512;!"},
         {R"(\u55357?\u56832?)", "&#128512;"},
         {R"(\uc0\u55357\u56832 x)", "&#128512;x"},
         {R"(a\u55357?\u56832?b)", "a&#128512;b"},
