@@ -439,7 +439,9 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
         case Kind::kUnicode: {
             // \u takes a signed 16-bit number; negative values stand for 32768..65535.
             const int unit = value < 0 ? value + 65536 : value;
-            Emit(static_cast<char16_t>(unit & 0xFFFF));
+            if ((unit & 0xFFFF) != 0) {  // no NUL, as for \'00
+                Emit(static_cast<char16_t>(unit & 0xFFFF));
+            }
             fallback_left_ = state_.unicode_skip;
             break;
         }

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/text_encoding.h"
+#include "plaintext/plain_text.h"
+#include "plaintext/rtf_reader.h"
+
+namespace {
+
+using plenq::DecodeUtf8;
+using plenq::ExtractPlainText;
+using plenq::ReadRtfPlainText;
+using plenq::detail::ControlModel;
+using plenq::detail::ReadDocumentText;
+
+struct Case {
+    const char* name;
+    const char* rtf;   // Windows-1252 bytes, read as the host's string
+    const char* text;  // UTF-8
+};
+
+std::u16string Read(const char* rtf) {
+    return ReadRtfPlainText(plenq::DecodeWindows1252(rtf));
+}
+
+// One construct each, with the text the rich-edit control shows for it.
+const Case kCases[] = {
+    {"paragraphs", R"({\rtf1\ansi one\par two\par three})", "one\r\ntwo\r\nthree"},
+    {"final paragraph mark adds nothing", R"({\rtf1\ansi one\par two\par})", "one\r\ntwo"},
+    {"only the last mark is dropped", R"({\rtf1\ansi one\par\par})", "one\r\n"},
+    {"page and section end paragraphs", R"({\rtf1\ansi a\page b\sect c})", "a\r\nb\r\nc"},
+    {"line break", R"({\rtf1\ansi one\line two})", "one\vtwo"},
+    {"tab word and literal tab", "{\\rtf1\\ansi a\\tab b\tc}", "a\tb\tc"},
+    {"literal line ends ignored", "{\\rtf1\\ansi a\r\nb\nc}", "abc"},
+    {"escaped newline is a paragraph", "{\\rtf1\\ansi a\\\nb}", "a\r\nb"},
+    {"escapes", R"({\rtf1\ansi \{\}\\})", "{}\\"},
+    {"hex through Windows-1252", R"({\rtf1\ansi caf\'e9 \'80\'93)", "café €“"},
+    {"hex through ansicpg", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8})", "При"},
+    {"hex through font charset",
+     R"({\rtf1\ansi{\fonttbl{\f0 A;}{\f1\fcharset204 B;}{\f2\fcharset161 C;}}\f1\'cf\f2\'e1\f0\'e9})",
+     "Пαé"},
+    {"ANSI charset font in another code page",
+     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset0 A;}}\f0\'e9})", "é"},
+    {"double-byte code page", R"({\rtf1\ansi\ansicpg932 \'82\'b1\'82\'f1)", "こん"},
+    {"symbol font", R"({\rtf1\ansi{\fonttbl{\f2\fcharset2 Symbol;}}\f2 a\'b7})",
+     "\xEF\x81\xA1\xEF\x82\xB7"},
+    {"unicode with fallback", R"({\rtf1\ansi \u8364?x\u-3913?y})", "€x\xEF\x82\xB7y"},
+    {"unicode skip count", R"({\rtf1\ansi\uc2\u955 xyz\uc0\u956 w})", "λzμw"},
+    {"unicode skip scoped to the group", R"({\rtf1\ansi{\uc3 a}\u8364?b})", "a€b"},
+    {"fallback ends at a group", R"({\rtf1\ansi\uc4\u8364 a{b}})", "€b"},
+    {"fallback counts a hex escape as one", R"({\rtf1\ansi\u8364\'80 c})", "€ c"},
+    {"symbol words",
+     R"({\rtf1\ansi a\~b\_c\-d\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})",
+     "a\xC2\xA0"
+     "b‑cd—–•‘’“”"},
+    {"NUL is not kept", R"({\rtf1\ansi a\'00b})", "ab"},
+    {"header groups skipped",
+     R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;}{\stylesheet{\s0 Normal;}}{\info{\title T}}{\*\generator G;}Body})",
+     "Body"},
+    {"unknown ignorable destination skipped", R"({\rtf1\ansi a{\*\unknownthing text}b})", "ab"},
+    {"unknown plain destination shown", R"({\rtf1\ansi a{\unknownthing text}b})", "atextb"},
+    {"headers and footers skipped", R"({\rtf1\ansi{\header h}{\footerl f}body})", "body"},
+    {"hidden text shown", R"({\rtf1\ansi a{\v hidden}b})", "ahiddenb"},
+    {"field instruction skipped, result kept",
+     R"({\rtf1\ansi see {\field{\*\fldinst HYPERLINK "x"}{\fldrslt {\ul link}}} end})",
+     "see link end"},
+    {"object data skipped, result kept",
+     R"({\rtf1\ansi a{\object\objemb{\*\objdata 0102}{\result res}}b})", "aresb"},
+    {"picture as object character", R"({\rtf1\ansi a{\pict\wmetafile8 0102}b})",
+     "a\xEF\xBF\xBC"
+     "b"},
+    {"bin data skipped", "{\\rtf1\\ansi a{\\*\\blob\\bin3 }}}}b}", "ab"},
+    {"text after the document ignored", R"({\rtf1\ansi a}junk)", "a"},
+    {"table row", R"({\rtf1\ansi\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row\pard after})",
+     "\r\na\tb\t\r\nafter"},
+    {"row without cell boundaries gets one cell more", R"({\rtf1\ansi\intbl a\cell\row\pard c})",
+     "\r\na\t\t\r\nc"},
+    {"unfinished row dropped", R"({\rtf1\ansi x\par\intbl a\cell b})", "x"},
+    {"cells outside tables ignored", R"({\rtf1\ansi a\cell b\row c})", "abc"},
+};
+
+TEST(ReadRtfPlainText, ShowsEachConstructAsTheControlDoes) {
+    for (const Case& c : kCases) {
+        EXPECT_EQ(Read(c.rtf), DecodeUtf8(c.text)) << c.name;
+    }
+}
+
+TEST(ReadRtfPlainText, PlainTextInput) {
+    EXPECT_EQ(ReadRtfPlainText(u"a\r\nb\nc\rd\te"), u"a\r\nb\r\nc\r\nd\te");
+    EXPECT_EQ(ReadRtfPlainText(u"x\r\r\ny"), u"x\vy");
+    EXPECT_EQ(ReadRtfPlainText(u"{\\pard not rtf}"), u"{\\pard not rtf}");
+    EXPECT_EQ(ReadRtfPlainText(u""), u"");
+}
+
+TEST(ReadRtfPlainText, CharactersOutsideTheCodePageSurvive) {
+    EXPECT_EQ(ReadRtfPlainText(u"{\\rtf1\\ansi \u0141\u00F3d\u017A \U0001F600}"),
+              u"\u0141\u00F3d\u017A \U0001F600");
+}
+
+TEST(ReadRtfPlainText, WineModelReproducesThatControlsFaults) {
+    const std::u16string doc =
+        u"{\\rtf1\\ansi a\\line b {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} "
+        u"{\\pict\\wmetafile8 00}{\\pict\\pngblip 00}}";
+    EXPECT_EQ(ReadDocumentText(doc, ControlModel::kWine), u"a b   ");
+    EXPECT_EQ(ReadDocumentText(doc, ControlModel::kWindows), u"a\vb 7 \uFFFC\uFFFC");
+}
+
+TEST(ExtractPlainText, TrimsSpacesOnly) {
+    EXPECT_EQ(ExtractPlainText(u""), u"");
+    EXPECT_EQ(ExtractPlainText(u"{\\rtf1\\ansi   two  words  \\par}"), u"two  words");
+    EXPECT_EQ(ExtractPlainText(u"{\\rtf1\\ansi\\tab a\\par b\\par\\par}"), u"\ta\r\nb\r\n");
+    EXPECT_EQ(ExtractPlainText(u"{\\rtf1\\ansi    }"), u"");
+}
+
+// Hostile input: deep nesting, endless words and numbers, a \bin past the end, unbalanced
+// braces. Each must come back without a crash and with the text that is there.
+TEST(ReadRtfPlainText, SurvivesHostileInput) {
+    const size_t n = 200000;
+    std::string deep = "{\\rtf1 " + std::string(n, '{') + "x" + std::string(n, '}') + "}";
+    EXPECT_EQ(ReadRtfPlainText(plenq::DecodeWindows1252(deep)), u"x");
+
+    std::string word = "{\\rtf1 \\" + std::string(n, 'a') + " y}";
+    EXPECT_EQ(ReadRtfPlainText(plenq::DecodeWindows1252(word)), u"y");
+
+    std::string number = "{\\rtf1 \\uc" + std::string(n, '9') + " z\\u65 q}";
+    EXPECT_EQ(ReadRtfPlainText(plenq::DecodeWindows1252(number)), u"zA");
+
+    EXPECT_EQ(Read("{\\rtf1 a\\bin99999999999 bcd}"), u"a");
+    EXPECT_EQ(Read("{\\rtf1 a}}}}b"), u"a");
+    EXPECT_EQ(Read("{\\rtf1 a{{{b"), u"ab");
+    EXPECT_EQ(Read("{\\rtf1 \\'"), u"");
+    EXPECT_EQ(Read("{\\rtf1 \\u"), u"");
+
+    std::string cells = "{\\rtf1 ";
+    for (size_t i = 0; i < 20000; ++i) {
+        cells += "\\intbl x\\cell\\row ";
+    }
+    EXPECT_EQ(ReadRtfPlainText(plenq::DecodeWindows1252(cells + "}")).size(), 20000u * 7);
+}
+
+// Every corpus file is read without a crash (the differential test compares the text).
+TEST(ReadRtfPlainText, ReadsEveryCorpusFile) {
+    const std::filesystem::path corpus = PLENQ_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus)) {
+        GTEST_SKIP() << "corpus folder " << corpus << " is absent";
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".rtf" && entry.path().extension() != ".RTF") {
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::u16string text = ReadRtfPlainText(plenq::DecodeWindows1252(bytes.str()));
+        EXPECT_LE(text.size(), 2 * bytes.str().size() + 2) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
+}
+
+TEST(TextCommand, PrintsTheTextAsUtf8) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "plenq-text-command-test.rtf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "{\\rtf1\\ansi  caf\\'e9\\tab x\\par y\\par}";
+    }
+    const std::string command = std::string(PLENQ_CLI_PATH) + " text " + file.string();
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, n);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(output, "caf\xC3\xA9\tx\r\ny");
+    std::filesystem::remove(file);
+
+    const std::string missing =
+        std::string(PLENQ_CLI_PATH) + " text /nonexistent/x.rtf 2>/dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(missing.c_str())), 2);
+}
+
+}  // namespace
