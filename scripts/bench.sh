@@ -70,10 +70,10 @@ echo
 echo "== Pathological inputs: time at N and 10 N (a ratio near 10 means linear)"
 printf '%12s %9s | %10s %10s | %10s %10s | %7s\n' "input" "N" "MB" "seconds" "MB at 10N" "seconds" "ratio"
 # N is chosen per kind so that the smaller input takes well above the process start-up.
-for spec in longline:200000 lfonly:300000 hex:1000000 trailingpar:1000000 braces:2000000 \
+for item in longline:200000 lfonly:300000 hex:1000000 trailingpar:1000000 braces:2000000 \
             nestedbold:1000000 spaces:4000000 unicode:200000 colortable:200000; do
-  kind=${spec%%:*}
-  n=${spec##*:}
+  kind=${item%%:*}
+  n=${item##*:}
   "$make_rtf" "$kind" "$n" >"$work/small.rtf"
   "$make_rtf" "$kind" $(( n * 10 )) >"$work/large.rtf"
   read -r t_small _ < <(measure "$work/small.rtf" "$tool" html --options +CR)
