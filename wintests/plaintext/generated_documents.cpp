@@ -23,7 +23,7 @@ const std::vector<GeneratedDocument>& GeneratedDocuments() {
         {"header", R"({\rtf1\ansi{\header head}{\footer foot}body})"},
         {"hidden", R"({\rtf1\ansi a{\v hidden}b})"},
         {"bin", R"({\rtf1\ansi a{\*\blob\bin3 }}}b})"},
-        {"pict", R"({\rtf1\ansi a{\pict\wmetafile8 0102}b})"},
+        {"pict", R"({\rtf1\ansi a{\pict\pngblip 0102}b})"},
         {"spaces", R"({\rtf1\ansi   two  spaces  })"},
         {"page-sect", R"({\rtf1\ansi a\page b\sect c})"},
         {"table", R"({\rtf1\ansi\trowd\cellx1000\cellx2000 a\cell b\cell\row after})"},
