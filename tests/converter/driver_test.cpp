@@ -162,8 +162,8 @@ TEST(ConversionState, FailedConversionLeavesNothingBehind) {
 }
 
 TEST(ConversionState, EachThreadHasItsOwn) {
-    // Each thread runs its own documents repeatedly while the other one does the same;
-    // interleaved state would show up as wrong tags.
+    // Threads convert their own documents at the same time, one of them failing half-way
+    // through every other round; interleaved state would show up as wrong tags.
     struct Job {
         std::string rtf;
         std::string options;
@@ -175,12 +175,17 @@ TEST(ConversionState, EachThreadHasItsOwn) {
          "</b>c</font></td></tr></table>"},
         {std::string(kArialTable) + R"(\f0\fs48\i x\par{\pntext\'b7}y)", "+F=6",
          "<i><font face=\"Arial\">x</font></i><br><li><i><font face=\"Arial\">y</font></i></li>"},
+        {R"(\ul\u55357?\u56832? \'e9<)", "", "<u>&#128512;&eacute;&lt;</u>"},
     };
+    const std::string failing = R"(\b\bullet x\par\i y\fs99999999999 z)";
     std::vector<int> failures(jobs.size(), 0);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < jobs.size(); ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 300; ++round) {
+                if (t == 0 && round % 2 == 1 && ErrorOf(failing) != 6) {
+                    ++failures[t];
+                }
                 if (Html(jobs[t].rtf, jobs[t].options) != jobs[t].html) {
                     ++failures[t];
                 }

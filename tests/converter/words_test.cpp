@@ -19,6 +19,8 @@ TEST(Words, BracesAndText) {
         {R"(a\par b  \b x)", "a<br>b  <b>x</b>"},
         // "\pard" does not start a line.
         {R"(a\pard  \b x)", "a <b>x</b>"},
+        // Characters beyond ASCII pass through unchanged.
+        {"caf\u00e9 \u20ac \U0001F600 \u4e2d", "caf\u00e9 \u20ac \U0001F600 \u4e2d"},
         // Escaped characters.
         {R"(a\{b\}c\\d)", R"(a{b}c\d)"},
         // Closing tags, then breaks, then opening tags, then the text.
