@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "conversion.h"
+
 namespace plenq::test {
 namespace {
 
@@ -93,6 +95,18 @@ TEST_F(HtmlCommand, PassesTheOptions) {
     EXPECT_EQ(Tool(Quote(file.string())).out, "a&lt;<br>b");
     EXPECT_EQ(Tool("--options " + Quote("+CR") + " " + Quote(file.string())).out, "a&lt;<br>\r\nb");
     EXPECT_EQ(Tool("--options " + Quote("+CR-ESC") + " -", &rtf).out, "a<<br>\r\nb");
+}
+
+TEST_F(HtmlCommand, LargeOutputMatchesTheLibrary) {
+    // Several megabytes of output with multi-byte characters: nothing is lost or cut between
+    // the pieces the tool writes.
+    const std::string rtf = Cat(
+        "{\\rtf1 ", Repeat("\\b caf\xE9\\b0  na\xEFve \\'9a\\u8364?\x80\\par\r\n", 200000), "}");
+    const ToolRun run = Tool("", &rtf);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string expected = EncodeUtf8(ConvertRTF(DecodeWindows1252(rtf), u""));
+    EXPECT_GT(expected.size(), 4000000u);
+    ExpectLongText(run.out, expected);
 }
 
 TEST_F(HtmlCommand, ConversionErrorGoesToStandardError) {
