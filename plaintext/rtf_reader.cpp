@@ -190,6 +190,7 @@ class Reader {
     void TextByte(uint8_t b);
     void Emit(char16_t c);
     void Paragraph();
+    void FlushLead();
     void BeginContent();
     void EndCell();
     void EndRow();
@@ -215,6 +216,7 @@ class Reader {
     int table_font_ = -1;  // the font entry being read in the font table
     std::map<int, int> font_pages_;
     uint8_t pending_lead_ = 0;  // first byte of a two-byte character
+    bool group_start_ = false;  // nothing read yet in the current group
 
     // Tables as the control keeps them: a row opens with a paragraph mark put before the
     // paragraph that starts it, each cell ends with a tab, the row ends with a paragraph mark.
@@ -328,6 +330,19 @@ bool Reader::ConsumeFallback() {
     return true;
 }
 
+// What the code page gives for a byte sequence it cannot read.
+char16_t DefaultCharacter(int page) {
+    return page == 932 ? u'\u30FB' : u'?';
+}
+
+// A lead byte that no trail byte follows still shows, as the code page's default character.
+void Reader::FlushLead() {
+    if (pending_lead_ != 0) {
+        pending_lead_ = 0;
+        Emit(DefaultCharacter(CurrentCodePage()));
+    }
+}
+
 void Reader::TextByte(uint8_t b) {
     if (Skipping()) {
         return;
@@ -343,7 +358,7 @@ void Reader::TextByte(uint8_t b) {
         if (pending_lead_ != 0) {
             const char16_t c = DecodeDoubleByte(*dbcs, pending_lead_, b);
             pending_lead_ = 0;
-            Emit(c != 0 ? c : u'?');
+            Emit(c != 0 ? c : DefaultCharacter(page));
             return;
         }
         if (IsLeadByte(*dbcs, b)) {
@@ -492,7 +507,8 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
 void Reader::ApplySymbol(char c) {
     switch (c) {
         case '*':
-            ignorable_pending_ = true;
+            // Only a destination's first word can be marked ignorable.
+            ignorable_pending_ = group_start_;
             return;
         case '\\':
         case '{':
@@ -561,7 +577,7 @@ void Reader::ReadControl() {
         }
         return;
     }
-    pending_lead_ = 0;
+    FlushLead();
     if (!IsLetter(first)) {
         ++pos_;
         if (ConsumeFallback()) {
@@ -613,11 +629,12 @@ std::u16string Reader::Run() {
         const char c = in_[pos_++];
         switch (c) {
             case '{':
-                pending_lead_ = 0;
+                FlushLead();
                 OpenGroup();
-                break;
+                group_start_ = true;
+                continue;
             case '}':
-                pending_lead_ = 0;
+                FlushLead();
                 if (!CloseGroup()) {
                     pos_ = in_.size();
                 }
@@ -627,7 +644,7 @@ std::u16string Reader::Run() {
                 break;
             case '\r':
             case '\n':
-                break;
+                continue;
             default:
                 ignorable_pending_ = false;
                 if (!ConsumeFallback()) {
@@ -635,7 +652,9 @@ std::u16string Reader::Run() {
                 }
                 break;
         }
+        group_start_ = false;
     }
+    FlushLead();
     if (row_open_) {
         out_.resize(row_start_);
     }
