@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kMaxGroupDepth = 4096;
 constexpr size_t kMaxWordLength = 32;
 constexpr size_t kMaxDigits = 10;
+constexpr int kMaxTableLevel = 64;
 
 enum class Kind : uint8_t {
     kText,               // inserts `text`
@@ -39,6 +40,7 @@ enum class Kind : uint8_t {
     kMetafile,           // \wmetafile, \emfblip
     kObject,             // \object
     kInTable,            // \intbl: the paragraph belongs to a table row
+    kTableLevel,         // \itapN
     kParagraphDefaults,  // \pard
     kCell,               // \cell, \nestcell
     kRow,                // \row, \nestrow
@@ -105,6 +107,7 @@ constexpr Keyword kKeywords[] = {
     {"headerr", Kind::kSkip},
     {"info", Kind::kSkip},
     {"intbl", Kind::kInTable},
+    {"itap", Kind::kTableLevel},
     {"keywords", Kind::kSkip},
     {"ldblquote", Kind::kText, u'\u201C'},
     {"line", Kind::kLineBreak},
@@ -115,6 +118,8 @@ constexpr Keyword kKeywords[] = {
     {"mac", Kind::kDocumentPage, 0, 1252},  // the control reads these bytes as 1252 too
     {"nestcell", Kind::kCell},
     {"nestrow", Kind::kRow},
+    {"nesttableprops", Kind::kText},
+    {"nonesttables", Kind::kSkip},
     {"nonshppict", Kind::kSkip},
     {"objdata", Kind::kSkip},
     {"object", Kind::kObject},
@@ -173,6 +178,9 @@ struct GroupState {
     int font = -1;  // -1: the default font
     // Set on the group that holds a \pict: 1 any picture, 2 a metafile (Wine shows only those).
     uint8_t picture = 0;
+    // Nesting level of the paragraph's table (\intbl, \itapN), 0 outside tables; paragraph
+    // properties are saved with the group too.
+    int table_level = 0;
 };
 
 class Reader {
@@ -194,6 +202,7 @@ class Reader {
     void BeginContent();
     void EndCell();
     void EndRow();
+    int& RowBoundaries();  // \cellx count of the current level's row definition
     int CurrentCodePage() const;
     bool Skipping() const { return state_.destination != Destination::kText; }
     // Consumes one fallback character of a \u; true when one was consumed.
@@ -219,15 +228,16 @@ class Reader {
     bool group_start_ = false;  // nothing read yet in the current group
 
     // Tables as the control keeps them: a row opens with a paragraph mark put before the
-    // paragraph that starts it, each cell ends with a tab, the row ends with a paragraph mark.
-    // A row still open at the end of the document is dropped.
-    bool in_table_ = false;
-    bool row_open_ = false;
-    size_t row_start_ = 0;
+    // paragraph that starts it (one per nesting level), each cell ends with a tab, the row
+    // ends with a paragraph mark. A row still open at the end of the document is dropped.
+    struct OpenRow {
+        size_t start;
+        int cells;
+    };
+    std::vector<OpenRow> rows_;
+    int cell_boundaries_[kMaxTableLevel + 1] = {};
     size_t paragraph_start_ = 0;
     size_t paragraph_mark_end_ = std::u16string::npos;
-    int cells_ = 0;
-    int cell_boundaries_ = 0;
 };
 
 void Reader::OpenGroup() {
@@ -271,12 +281,17 @@ int Reader::CurrentCodePage() const {
 }
 
 void Reader::BeginContent() {
-    if (in_table_ && !row_open_) {
-        out_.insert(paragraph_start_, u"\r\n");
-        row_open_ = true;
-        row_start_ = paragraph_start_;
-        cells_ = 0;
+    const size_t level = static_cast<size_t>(state_.table_level);
+    if (rows_.size() >= level) {
+        return;
     }
+    const size_t opening = level - rows_.size();
+    out_.insert(paragraph_start_, opening * 2, u'\r');
+    for (size_t i = 0; i < opening; ++i) {
+        out_[paragraph_start_ + 2 * i + 1] = u'\n';
+        rows_.push_back(OpenRow{paragraph_start_ + 2 * i, 0});
+    }
+    paragraph_start_ += opening * 2;
 }
 
 void Reader::Emit(char16_t c) {
@@ -297,29 +312,35 @@ void Reader::Paragraph() {
     paragraph_mark_end_ = out_.size();
 }
 
+// \cell and \nestcell both end a cell of the innermost open row.
 void Reader::EndCell() {
-    if (Skipping() || !in_table_) {
+    if (Skipping() || state_.table_level == 0) {
         return;
     }
     BeginContent();
     out_.push_back(u'\t');
-    ++cells_;
+    ++rows_.back().cells;
     paragraph_start_ = out_.size();
 }
 
 void Reader::EndRow() {
-    if (Skipping() || !row_open_) {
+    if (Skipping() || rows_.empty()) {
         return;
     }
     // The control completes a row to its defined cells, and adds one to a row without any.
-    int missing = cell_boundaries_ == 0 ? 1 : cell_boundaries_ - cells_;
+    const int boundaries =
+        cell_boundaries_[rows_.size() < kMaxTableLevel ? rows_.size() : kMaxTableLevel];
+    int missing = boundaries == 0 ? 1 : boundaries - rows_.back().cells;
     for (; missing > 0; --missing) {
         out_.push_back(u'\t');
     }
     out_ += u"\r\n";
-    row_open_ = false;
-    cells_ = 0;
+    rows_.pop_back();
     paragraph_start_ = out_.size();
+}
+
+int& Reader::RowBoundaries() {
+    return cell_boundaries_[state_.table_level > 0 ? state_.table_level : 1];
 }
 
 bool Reader::ConsumeFallback() {
@@ -477,10 +498,15 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
             }
             break;
         case Kind::kInTable:
-            in_table_ = true;
+            if (state_.table_level == 0) {
+                state_.table_level = 1;
+            }
+            break;
+        case Kind::kTableLevel:
+            state_.table_level = std::clamp(value, 0, kMaxTableLevel);
             break;
         case Kind::kParagraphDefaults:
-            in_table_ = false;
+            state_.table_level = 0;
             break;
         case Kind::kCell:
             EndCell();
@@ -489,10 +515,10 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
             EndRow();
             break;
         case Kind::kRowDefaults:
-            cell_boundaries_ = 0;
+            RowBoundaries() = 0;
             break;
         case Kind::kCellBoundary:
-            ++cell_boundaries_;
+            ++RowBoundaries();
             break;
         case Kind::kFieldResult:
             if (model_ == ControlModel::kWine && name == "fldrslt") {
@@ -655,8 +681,8 @@ std::u16string Reader::Run() {
         group_start_ = false;
     }
     FlushLead();
-    if (row_open_) {
-        out_.resize(row_start_);
+    if (!rows_.empty()) {
+        out_.resize(rows_.front().start);
     }
     // The control joins paragraphs with CR LF: the last paragraph mark adds none.
     if (paragraph_mark_end_ == out_.size() && out_.size() >= 2) {
