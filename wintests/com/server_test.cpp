@@ -23,12 +23,37 @@ class Outer : public IUnknown {
     STDMETHODIMP_(ULONG) Release() override { return 1; }
 };
 
+// The names in the export directory of a loaded module, sorted as the linker stores them.
+std::string ExportedNames(HMODULE module) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& entry =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (entry.VirtualAddress == 0) {
+        return "";
+    }
+    const auto* exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    std::string list;
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        list += std::string(reinterpret_cast<const char*>(base + names[i])) + " ";
+    }
+    return list + "(" + std::to_string(exports->NumberOfFunctions) + " functions)";
+}
+
 void CheckServer(const ServerSpec& server) {
     const std::string name = Narrow(server.libName);
     HMODULE module = LoadLibraryW(DllPath(server).c_str());
     if (!Check(module != nullptr, name + " loads")) {
         return;
     }
+    const std::string exported = ExportedNames(module);
+    Check(exported ==
+              "DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer "
+              "(4 functions)",
+          name + " exports exactly the four functions: " + exported);
     auto getClassObject = reinterpret_cast<GetClassObjectFn>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     auto canUnloadNow = reinterpret_cast<CanUnloadNowFn>(
