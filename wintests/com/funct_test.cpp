@@ -165,6 +165,11 @@ void EarlyBound(_funct* object) {
     VariantInit(&reference);
     reference.vt = VT_VARIANT | VT_BYREF;
     reference.pvarVal = &number;
+    // The object itself: an object without a default value has no text form.
+    VARIANT objectValue;
+    VariantInit(&objectValue);
+    objectValue.vt = VT_DISPATCH;
+    objectValue.pdispVal = object;
     const DefaultCase defaults[] = {
         {"present key", L"Color", text, S_OK, L"red"},
         {"String default", L"Size", text, S_OK, L"blue"},
@@ -176,6 +181,7 @@ void EarlyBound(_funct* object) {
         {"Null default", L"Color", nullValue, kInvalidUseOfNull, nullptr},
         {"error value default", L"Color", error, kTypeMismatch, nullptr},
         {"array default", L"Color", array, kTypeMismatch, nullptr},
+        {"object default", L"Color", objectValue, kTypeMismatch, nullptr},
     };
     for (const DefaultCase& c : defaults) {
         Bstr path(file), section(L"Main"), key(c.key);
@@ -192,7 +198,7 @@ void EarlyBound(_funct* object) {
             CheckNumber(result.vt, VT_EMPTY, what + " leaves an Empty result");
         }
     }
-    CheckErrorInfo(L"Type mismatch", "early LeseINI with an array");
+    CheckErrorInfo(L"Type mismatch", "early LeseINI with an object");
     VariantClear(&text);
     VariantClear(&array);
 }
