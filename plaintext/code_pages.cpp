@@ -87,8 +87,8 @@ int CodePageOfCharset(int charset) noexcept {
             return 437;
         case 255:
             return 850;
-        default:
-            return 0;
+        default:  // DEFAULT_CHARSET and unknown sets read as Windows-1252 too
+            return 1252;
     }
 }
 

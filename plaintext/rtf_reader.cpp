@@ -101,6 +101,7 @@ constexpr Keyword kKeywords[] = {
     {"ftncn", Kind::kSkip},
     {"ftnsep", Kind::kSkip},
     {"ftnsepc", Kind::kSkip},
+    {"generator", Kind::kSkip},
     {"header", Kind::kSkip},
     {"headerf", Kind::kSkip},
     {"headerl", Kind::kSkip},
@@ -604,11 +605,10 @@ void Reader::ReadControl() {
         return;
     }
     FlushLead();
+    // A control word or symbol ends the fallback of a \u: only text and \'hh are skipped.
+    fallback_left_ = 0;
     if (!IsLetter(first)) {
         ++pos_;
-        if (ConsumeFallback()) {
-            return;
-        }
         ApplySymbol(first);
         return;
     }
@@ -643,10 +643,6 @@ void Reader::ReadControl() {
     if (pos_ < in_.size() && in_[pos_] == ' ') {
         ++pos_;
     }
-    const bool is_binary = name == "bin";
-    if (!is_binary && ConsumeFallback()) {
-        return;
-    }
     ApplyWord(name, has_value, has_value ? static_cast<int>(value) : (name == "uc" ? 1 : 0));
 }
 
@@ -673,6 +669,9 @@ std::u16string Reader::Run() {
                 continue;
             default:
                 ignorable_pending_ = false;
+                if (c == '\t') {
+                    fallback_left_ = 0;  // a literal tab counts as \tab
+                }
                 if (!ConsumeFallback()) {
                     TextByte(static_cast<uint8_t>(c));
                 }

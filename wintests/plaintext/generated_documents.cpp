@@ -28,6 +28,13 @@ const std::vector<GeneratedDocument>& GeneratedDocuments() {
         {"page-sect", R"({\rtf1\ansi a\page b\sect c})"},
         {"table", R"({\rtf1\ansi\trowd\cellx1000\cellx2000 a\cell b\cell\row after})"},
         {"literal-breaks", "{\\rtf1\\ansi a\r\nb\nc\rd\te}"},
+        {"nested-row",
+         R"({\rtf1\ansi\intbl\itap2 a\nestcell{\*\nesttableprops\trowd\cellx9\nestrow}{\nonesttables x}\pard\intbl b\cell\row\pard c})"},
+        {"fallback-ends", R"({\rtf1\ansi \uc2\u8226\tab\tab x \u8226\u8227 y})"},
+        {"charsets",
+         R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset1 A;}{\f1\fcharset256 B;}{\f2 C;}}\f0\'cf\f1\'e9\f2\'cf})"},
+        {"lone-lead", R"({\rtf1\ansi{\fonttbl{\f3\fcharset128 J;}}\f3 \'96\tab x\'82\'b1})"},
+        {"ignorable-mid-group", R"({\rtf1\ansi{\b x\*\cs7 shown}{*\generator G;}})"},
         {"plain", "not rtf\r\nsecond\nthird"},
         {"empty", ""},
     };
