@@ -36,8 +36,8 @@ std::wstring Environment(const wchar_t* name) {
 
 }  // namespace
 
-const ServerSpec& FunctServer() {
-    static const ServerSpec spec = {
+const ServerFacts& FunctServer() {
+    static const ServerFacts facts = {
         L"main_library\\plenq_zorvik.dll",
         L"plenq_zorvik.funct",
         L"plenq_zorvik",
@@ -77,11 +77,11 @@ const ServerSpec& FunctServer() {
               {nullptr, VT_VARIANT, true, kRetval}}},
         },
     };
-    return spec;
+    return facts;
 }
 
-const ServerSpec& FileWriterServer() {
-    static const ServerSpec spec = {
+const ServerFacts& FileWriterServer() {
+    static const ServerFacts facts = {
         L"file_writer_library\\zorvikRes.dll",
         L"zorvikRes.FileSysObj",
         L"zorvikRes",
@@ -101,7 +101,7 @@ const ServerSpec& FileWriterServer() {
               {nullptr, VT_BOOL, true, kRetval}}},
         },
     };
-    return spec;
+    return facts;
 }
 
 std::wstring BuildDir() {
@@ -114,7 +114,7 @@ std::wstring TempDir() {
     return dir;
 }
 
-std::wstring DllPath(const ServerSpec& server) {
+std::wstring DllPath(const ServerFacts& server) {
     return BuildDir() + L"\\" + server.dll;
 }
 

@@ -247,7 +247,7 @@ VARIANTARG RefArg(VARIANT* target) {
 }
 
 void LateBound(IDispatch* object) {
-    for (const MethodSpec& method : FunctServer().methods) {
+    for (const MethodFacts& method : FunctServer().methods) {
         std::wstring lower = method.name;
         for (wchar_t& c : lower) {
             c = static_cast<wchar_t>(towlower(c));

@@ -43,7 +43,7 @@ std::string ExportedNames(HMODULE module) {
     return list + "(" + std::to_string(exports->NumberOfFunctions) + " functions)";
 }
 
-void CheckServer(const ServerSpec& server) {
+void CheckServer(const ServerFacts& server) {
     const std::string name = Narrow(server.libName);
     HMODULE module = LoadLibraryW(DllPath(server).c_str());
     if (!Check(module != nullptr, name + " loads")) {

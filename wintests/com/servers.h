@@ -8,20 +8,20 @@
 
 namespace wintest {
 
-struct ParamSpec {
+struct ParamFacts {
     const wchar_t* name;
     VARTYPE type;  // VT_BSTR, VT_VARIANT or VT_BOOL
     bool byRef;
     USHORT flags;  // PARAMFLAG_*
 };
 
-struct MethodSpec {
+struct MethodFacts {
     const wchar_t* name;
     DISPID id;
-    std::vector<ParamSpec> params;  // the [out, retval] one last
+    std::vector<ParamFacts> params;  // the [out, retval] one last
 };
 
-struct ServerSpec {
+struct ServerFacts {
     const wchar_t* dll;  // relative to the build folder
     const wchar_t* progId;
     const wchar_t* libName;
@@ -33,16 +33,16 @@ struct ServerSpec {
     const wchar_t* interfaceName;
     IID iid;
     WORD fileVersion[4];
-    std::vector<MethodSpec> methods;
+    std::vector<MethodFacts> methods;
 };
 
-const ServerSpec& FunctServer();
-const ServerSpec& FileWriterServer();
+const ServerFacts& FunctServer();
+const ServerFacts& FileWriterServer();
 
 // Windows path of the build folder and of the scratch folder (environment of the harness).
 std::wstring BuildDir();
 std::wstring TempDir();
-std::wstring DllPath(const ServerSpec& server);
+std::wstring DllPath(const ServerFacts& server);
 
 void RunTypeLibraryTests();
 void RunServerTests();

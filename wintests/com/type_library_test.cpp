@@ -23,7 +23,7 @@ constexpr GUID kStdOle = {0x00020430, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr WORD kInterfaceFlags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE |
                                  TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
 
-std::string Name(const ServerSpec& server) {
+std::string Name(const ServerFacts& server) {
     return Narrow(server.libName);
 }
 
@@ -53,7 +53,7 @@ bool TypeIs(const TYPEDESC& type, VARTYPE base, bool byRef) {
     return type.vt == base;
 }
 
-void CheckMethods(const ServerSpec& server, ITypeInfo* face) {
+void CheckMethods(const ServerFacts& server, ITypeInfo* face) {
     TYPEATTR* attr = nullptr;
     if (!CheckHr(face->GetTypeAttr(&attr), S_OK, Name(server) + " interface attributes")) {
         return;
@@ -65,7 +65,7 @@ void CheckMethods(const ServerSpec& server, ITypeInfo* face) {
     face->ReleaseTypeAttr(attr);
 
     for (size_t i = 0; i < server.methods.size(); ++i) {
-        const MethodSpec& method = server.methods[i];
+        const MethodFacts& method = server.methods[i];
         const std::string what = Name(server) + "." + Narrow(method.name);
         FUNCDESC* desc = nullptr;
         if (!CheckHr(face->GetFuncDesc(static_cast<UINT>(i), &desc), S_OK, what + " FUNCDESC")) {
@@ -81,7 +81,7 @@ void CheckMethods(const ServerSpec& server, ITypeInfo* face) {
         CheckNumber(desc->cParams, static_cast<long long>(method.params.size()),
                     what + " parameter count");
         for (SHORT p = 0; p < desc->cParams && p < static_cast<SHORT>(method.params.size()); ++p) {
-            const ParamSpec& param = method.params[p];
+            const ParamFacts& param = method.params[p];
             const ELEMDESC& element = desc->lprgelemdescParam[p];
             const std::string where = what + " parameter " + std::to_string(p);
             Check(TypeIs(element.tdesc, param.type, param.byRef), where + " type");
@@ -97,7 +97,7 @@ void CheckMethods(const ServerSpec& server, ITypeInfo* face) {
             SysFreeString(names[n]);
         }
         std::wstring expected = std::wstring(method.name) + L" ";
-        for (const ParamSpec& param : method.params) {
+        for (const ParamFacts& param : method.params) {
             if (param.name != nullptr) {
                 expected += std::wstring(param.name) + L" ";
             }
@@ -113,7 +113,7 @@ void CheckMethods(const ServerSpec& server, ITypeInfo* face) {
     }
 }
 
-void CheckInterface(const ServerSpec& server, ITypeInfo* dispatchFace) {
+void CheckInterface(const ServerFacts& server, ITypeInfo* dispatchFace) {
     TYPEATTR* attr = nullptr;
     if (!CheckHr(dispatchFace->GetTypeAttr(&attr), S_OK, Name(server) + " type 0 attributes")) {
         return;
@@ -168,7 +168,7 @@ void CheckInterface(const ServerSpec& server, ITypeInfo* dispatchFace) {
     }
 }
 
-void CheckCoclass(const ServerSpec& server, ITypeInfo* info) {
+void CheckCoclass(const ServerFacts& server, ITypeInfo* info) {
     TYPEATTR* attr = nullptr;
     if (!CheckHr(info->GetTypeAttr(&attr), S_OK, Name(server) + " type 1 attributes")) {
         return;
@@ -198,7 +198,7 @@ void CheckCoclass(const ServerSpec& server, ITypeInfo* info) {
     }
 }
 
-void CheckLibrary(const ServerSpec& server, ITypeLib* library, const std::string& how) {
+void CheckLibrary(const ServerFacts& server, ITypeLib* library, const std::string& how) {
     TLIBATTR* attr = nullptr;
     if (!CheckHr(library->GetLibAttr(&attr), S_OK, how + " library attributes")) {
         return;
@@ -231,7 +231,7 @@ void CheckLibrary(const ServerSpec& server, ITypeLib* library, const std::string
 }
 
 // Header of the MSFT file inside the DLL: the locale field and TYPELIB resource 1.
-void CheckResource(const ServerSpec& server) {
+void CheckResource(const ServerFacts& server) {
     HMODULE module = LoadLibraryExW(DllPath(server).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!Check(module != nullptr, Name(server) + " DLL loads as data")) {
         return;
@@ -287,7 +287,7 @@ void CheckResource(const ServerSpec& server) {
 }  // namespace
 
 void RunTypeLibraryTests() {
-    for (const ServerSpec* server : {&FunctServer(), &FileWriterServer()}) {
+    for (const ServerFacts* server : {&FunctServer(), &FileWriterServer()}) {
         Ptr<ITypeLib> registered;
         if (CheckHr(LoadRegTypeLib(server->libid, server->libMajor, server->libMinor, 0,
                                    registered.out()),
