@@ -51,7 +51,7 @@ ByteImage::ByteImage(const VARIANT* value) {
                                    ? (value->pparray != nullptr ? *value->pparray : nullptr)
                                    : value->parray;
             // An array never dimensioned has no bytes to write.
-            if (array == nullptr || array->cbElements != 1) {
+            if (array == nullptr || array->cbElements != 1 || array->cDims == 0) {
                 return;
             }
             size_t count = 0;
@@ -60,6 +60,10 @@ ByteImage::ByteImage(const VARIANT* value) {
             }
             void* raw = nullptr;
             if (FAILED(SafeArrayAccessData(array, &raw))) {
+                return;
+            }
+            if (raw == nullptr && count > 0) {
+                SafeArrayUnaccessData(array);
                 return;
             }
             locked_ = array;
