@@ -182,13 +182,6 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
     return std::fclose(f) == 0 && written;
 }
 
-std::string_view Unquote(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-        return v.substr(1, v.size() - 2);
-    }
-    return v;
-}
-
 uint32_t CopyText(std::string_view text, char* buffer, uint32_t size) {
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;
     if (n > 0) {
@@ -198,8 +191,21 @@ uint32_t CopyText(std::string_view text, char* buffer, uint32_t size) {
     return static_cast<uint32_t>(n);
 }
 
-// The default text, one pair of quotes removed. Trailing spaces are cut from it when it
-// stands for a value, but not when it stands for an empty list of key names.
+// Copies `text` without one pair of enclosing quotes, cut to the buffer. A quoted text that
+// would just fill the buffer loses its last character as well, as with the platform.
+uint32_t CopyUnquoted(std::string_view text, char* buffer, uint32_t size) {
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+        text.back() == text.front()) {
+        text = text.substr(1, text.size() - 2);
+        if (text.size() == size - 1) {
+            text.remove_suffix(1);
+        }
+    }
+    return CopyText(text, buffer, size);
+}
+
+// The default text: trailing spaces cut (when it stands for a value, not for a list of key
+// names), then copied as a value.
 uint32_t CopyDefault(NullableBytes defaultText, bool cutSpaces, char* buffer, uint32_t size) {
     std::string_view d = defaultText.value_or(std::string_view());
     const size_t nul = d.find('\0');
@@ -209,7 +215,7 @@ uint32_t CopyDefault(NullableBytes defaultText, bool cutSpaces, char* buffer, ui
     while (cutSpaces && d.size() > 1 && d.back() == ' ') {
         d.remove_suffix(1);
     }
-    return CopyText(Unquote(d), buffer, size);
+    return CopyUnquoted(d, buffer, size);
 }
 
 // Names each followed by a NUL and the list by another. A list that does not fit with room
@@ -274,16 +280,18 @@ uint32_t ReadString(NullableBytes section, NullableBytes key, NullableBytes defa
                 }
             }
         }
-        if (names.empty() || names.front().empty()) {
+        // An empty list, or one whose first name is empty or cut away, gives the default.
+        const uint32_t n = CopyList(names, buffer, size);
+        if (buffer[0] == '\0') {
             return CopyDefault(defaultText, false, buffer, size);
         }
-        return CopyList(names, buffer, size);
+        return n;
     }
     const Entry* e = s == nullptr ? nullptr : Layout::FindEntry(*s, CutAtNul(*key));
     if (e == nullptr || !e->value.has_value()) {
         return CopyDefault(defaultText, true, buffer, size);
     }
-    return CopyText(Unquote(*e->value), buffer, size);
+    return CopyUnquoted(*e->value, buffer, size);
 }
 
 bool WriteString(NullableBytes section, NullableBytes key, NullableBytes value,

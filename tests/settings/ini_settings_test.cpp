@@ -138,6 +138,11 @@ TEST_F(IniTest, ReadingRules) {
         {"NUL", "n", "d", 1024, "1:a"},
         {"\xE9T\xC9", "\xC9", "d", 1024, "1:1"},
         {"Sec", "key", "d", 4, "3:val"},
+        {"Sec", "key", "d", 6, "5:value"},
+        {"Sec", "q1", "d", 2, "0:"},  // a quoted value that just fills the buffer loses one more
+        {"Sec", "q4", "d", 5, "3:a\" "},
+        {"Sec", "q4", "d", 6, "4:a\" b"},
+        {"x", "y", "'abc'", 4, "2:ab"},
         {"Sec", std::nullopt, "d", 1024,
          List({"key", "t", "q1", "q2", "q3", "q4", "q6", "q8", "k", "k", "b"})},
         {std::nullopt, std::nullopt, "d", 1024,

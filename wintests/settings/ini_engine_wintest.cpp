@@ -149,6 +149,22 @@ void Run(const Scenario& sc, const std::string& temp, int index) {
     const std::string eng = stem + "e.ini";
     DeleteFileA(k32.c_str());
     DeleteFileA(eng.c_str());
+    const int failedBefore = g_failed;
+    struct Trace {  // on a failure, how the scenario began
+        const Scenario& sc;
+        const int& failedBefore;
+        ~Trace() {
+            if (g_failed == failedBefore) {
+                return;
+            }
+            std::printf("    initial %s\n", sc.fileExists ? Quoted(sc.initial).c_str() : "none");
+            for (const Op& op : sc.ops) {
+                std::printf("    %s(%s, %s, %s)\n", op.kind == Op::kWrite ? "write" : "read",
+                            Shown(op.section).c_str(), Shown(op.key).c_str(),
+                            Shown(op.text).c_str());
+            }
+        }
+    } trace{sc, failedBefore};
     if (sc.fileExists) {
         WriteAll(k32, sc.initial);
         WriteAll(eng, sc.initial);
@@ -159,6 +175,7 @@ void Run(const Scenario& sc, const std::string& temp, int index) {
         const std::string eFile = op.missingFolder ? stem + "_none\\e.ini" : eng;
         const std::string where = std::string(sc.name) + " op " + std::to_string(i + 1) + " (" +
                                   Shown(op.section) + ", " + Shown(op.key) + ", " + Shown(op.text) +
+                                  (op.size != 1024 ? ", size " + std::to_string(op.size) : "") +
                                   ")";
         if (op.kind == Op::kWrite) {
             const BOOL a = WritePrivateProfileStringA(op.section, op.key, op.text, kFile.c_str());
@@ -183,22 +200,6 @@ void Run(const Scenario& sc, const std::string& temp, int index) {
     }
     std::string fa, fb;
     const bool ea = ReadAll(k32, fa), eb = ReadAll(eng, fb);
-    const int failedBefore = g_failed;
-    struct Trace {  // on a failure, how the scenario began
-        const Scenario& sc;
-        const int& failedBefore;
-        ~Trace() {
-            if (g_failed == failedBefore) {
-                return;
-            }
-            std::printf("    initial %s\n", sc.fileExists ? Quoted(sc.initial).c_str() : "none");
-            for (const Op& op : sc.ops) {
-                std::printf("    %s(%s, %s, %s)\n", op.kind == Op::kWrite ? "write" : "read",
-                            Shown(op.section).c_str(), Shown(op.key).c_str(),
-                            Shown(op.text).c_str());
-            }
-        }
-    } trace{sc, failedBefore};
     const std::string where = std::string(sc.name) + " file";
     if (sc.difference == Difference::kNone) {
         Check(ea == eb && fa == fb, where + ": kernel32 " +
@@ -252,12 +253,19 @@ std::vector<Scenario> Scenarios() {
         {"quotes",
          true,
          "[Q]\r\nq1=\"v\"\r\nq2='v'\r\nq3=\"v\r\nq4=\"a\" b\"\r\nq5= \"v\" \r\nq6=\"v'\r\n"
-         "q7=\"\"\r\nq8=\"\r\nq9=\" v \"\r\nq10=\"abcdefgh\"\r\n",
-         {R("Q", "q1", "d"), R("Q", "q2", "d"), R("Q", "q3", "d"), R("Q", "q4", "d"),
-          R("Q", "q5", "d"), R("Q", "q6", "d"), R("Q", "q7", "d"), R("Q", "q8", "d"),
-          R("Q", "q9", "d"), R("Q", "q10", "d", 5), R("Q", "none", "'q'"), R("Q", "none", "\"q"),
-          R("Q", "none", "\"q  \"  "), R("Q", "none", "  "), R("Q", "none", "\t x \t"),
-          R("Q", "none", "  dflt  "), R("Q", "none", nullptr), R("Q", "none", "defaultlong", 5)},
+         "q7=\"\"\r\nq8=\"\r\nq9=\" v \"\r\nq10=\"abcdefgh\"\r\nq11=\"abcd\"\r\nq12=abcd\r\n",
+         {R("Q", "q1", "d"),           R("Q", "q2", "d"),
+          R("Q", "q3", "d"),           R("Q", "q4", "d"),
+          R("Q", "q5", "d"),           R("Q", "q6", "d"),
+          R("Q", "q7", "d"),           R("Q", "q8", "d"),
+          R("Q", "q9", "d"),           R("Q", "q10", "d", 5),
+          R("Q", "none", "'q'"),       R("Q", "none", "\"q"),
+          R("Q", "none", "\"q  \"  "), R("Q", "none", "  "),
+          R("Q", "none", "\t x \t"),   R("Q", "none", "  dflt  "),
+          R("Q", "none", nullptr),     R("Q", "none", "defaultlong", 5),
+          R("Q", "q11", "d", 4),       R("Q", "q11", "d", 5),
+          R("Q", "q11", "d", 6),       R("Q", "none", "\"abcd\"", 5),
+          R("Q", "q12", "d", 5)},
          Difference::kNone,
          ""},
         {"= and ; inside values, comment lines",
@@ -472,6 +480,11 @@ std::vector<Scenario> RandomScenarios(int count) {
                 sc.ops.push_back(R(pick(sections), nullptr, pick(defaults)));
             } else {
                 sc.ops.push_back(R(nullptr, nullptr, pick(defaults)));
+            }
+        }
+        for (Op& op : sc.ops) {
+            if (op.kind == Op::kRead && chance(25)) {
+                op.size = std::uniform_int_distribution<DWORD>(1, 12)(random);
             }
         }
         list.push_back(sc);
