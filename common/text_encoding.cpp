@@ -1,6 +1,8 @@
 #include "common/text_encoding.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace plenq {
@@ -16,20 +18,36 @@ constexpr char16_t kHighControls[32] = {
 
 }  // namespace
 
+namespace {
+
+struct DecodeTable {
+    char16_t unit[256];
+    constexpr DecodeTable() : unit() {
+        for (int b = 0; b < 256; ++b) {
+            unit[b] = (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : char16_t(b);
+        }
+    }
+};
+constexpr DecodeTable kDecode;
+
+}  // namespace
+
 std::u16string DecodeWindows1252(std::string_view bytes) {
     // Converted a block at a time through a small buffer, so the result is written once.
     std::u16string text;
     text.reserve(bytes.size());
     char16_t block[4096];
-    size_t n = 0;
-    for (unsigned char b : bytes) {
-        block[n++] = (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : char16_t(b);
-        if (n == std::size(block)) {
-            text.append(block, n);
-            n = 0;
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t left = bytes.size();
+    while (left > 0) {
+        const size_t n = std::min(left, std::size(block));
+        for (size_t i = 0; i < n; ++i) {
+            block[i] = kDecode.unit[in[i]];
         }
+        text.append(block, n);
+        in += n;
+        left -= n;
     }
-    text.append(block, n);
     return text;
 }
 
@@ -65,6 +83,20 @@ void AppendUtf8(std::string& out, std::u16string_view text) {
         if (o - block >= 4096) {
             out.append(block, static_cast<size_t>(o - block));
             o = block;
+        }
+        // Four ASCII units at a time.
+        if (i + 4 <= n) {
+            uint64_t four;
+            std::memcpy(&four, text.data() + i, sizeof four);
+            if ((four & 0xFF80FF80FF80FF80ULL) == 0) {
+                o[0] = static_cast<char>(text[i]);
+                o[1] = static_cast<char>(text[i + 1]);
+                o[2] = static_cast<char>(text[i + 2]);
+                o[3] = static_cast<char>(text[i + 3]);
+                o += 4;
+                i += 3;
+                continue;
+            }
         }
         uint32_t cp = text[i];
         if (cp < 0x80) {

@@ -2,6 +2,8 @@
 
 #include "converter/text_operations.h"
 
+using namespace std::literals;
+
 namespace plenq::converter {
 
 namespace {
@@ -176,7 +178,7 @@ void RequeueCodes(ConversionState& st, CodeTag tag) {
 
 void CloseKilledCodes(ConversionState& st, std::u16string& out) {
     CodeList& codes = st.Codes;
-    if (GetOpenFontTag(st) != st.strFontString) {
+    if (!SameText(GetOpenFontTag(st), st.strFontString)) {
         MarkCodesKilled(st, false, CodeTag::kFont, CodeStatus::kEmpty);
         if (!st.strFontString.empty() &&
             SetNextBegCode(st, CodeTag::kFont, st.strFontString) == 0) {
@@ -266,10 +268,12 @@ std::u16string BuildFontTag(const ConversionState& st, std::u16string_view color
     if (color.empty() && size.empty() && face.empty()) {
         return {};
     }
-    std::u16string tag = u"<font";
+    std::u16string tag;
+    tag.reserve(32 + face.size() + color.size() + size.size());
+    tag.append(u"<font"sv);
     if (!face.empty()) {
-        tag.append(u" face=\"");
-        if (st.bEscapeText) {
+        tag.append(u" face=\""sv);
+        if (st.bEscapeText && face.find_first_of(u"&<>\""sv) != std::u16string_view::npos) {
             AppendEscaped(tag, face, true);
         } else {
             tag.append(face);
@@ -277,7 +281,7 @@ std::u16string BuildFontTag(const ConversionState& st, std::u16string_view color
         tag.push_back(u'"');
     }
     if (!color.empty()) {
-        tag.append(u" color=\"");
+        tag.append(u" color=\""sv);
         tag.append(color);
         tag.push_back(u'"');
     }
@@ -288,7 +292,7 @@ std::u16string BuildFontTag(const ConversionState& st, std::u16string_view color
             value = value * 10 + (size[i] - u'0');
         }
         if (value != st.iDefaultSize) {
-            tag.append(u" size=");
+            tag.append(u" size="sv);
             tag.append(size);
         }
     }

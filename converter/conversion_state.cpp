@@ -201,6 +201,8 @@ void InitConversionState(ConversionState& st) {
     st.bUnicodePending = false;
     st.lUnicodeValue = 0;
     st.strUnicodeExtra.clear();
+    // The options decide the tag too: start without a built one.
+    st.bFontTagBuilt = false;
 }
 
 }  // namespace plenq::converter

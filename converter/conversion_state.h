@@ -152,6 +152,11 @@ struct ConversionState {
     int16_t iDefaultSize = 0;
     bool bUseFaces = false;
 
+    // The font tag last built and what it was built from, since the same font words come
+    // again and again.
+    std::u16string strBuiltColor, strBuiltSize, strBuiltFace, strBuiltTag;
+    bool bFontTagBuilt = false;
+
     // Text of the document reaches the HTML escaped ("&amp;", "&lt;", "&gt;") unless the
     // options say "-ESC".
     bool bEscapeText = true;

@@ -11,6 +11,8 @@
 #include "converter/tokenizer.h"
 #include "converter/word_interpreter.h"
 
+using namespace std::literals;
+
 namespace plenq {
 
 using namespace converter;
@@ -22,8 +24,8 @@ bool Contains(std::u16string_view text, std::u16string_view marker) {
 }
 
 void ReadOptions(ConversionState& st, std::u16string_view options) {
-    if (Contains(options, u"+CR")) {
-        st.strCR.assign(u"\r\n");
+    if (Contains(options, u"+CR"sv)) {
+        st.strCR.assign(u"\r\n"sv);
     }
     const size_t f = options.find(u"+F=");
     if (f != std::u16string_view::npos) {
@@ -40,8 +42,8 @@ void ReadOptions(ConversionState& st, std::u16string_view options) {
         }
         st.iDefaultSize = static_cast<int16_t>(size);
     }
-    st.bUseFaces = !Contains(options, u"-FF");
-    st.bEscapeText = !Contains(options, u"-ESC");
+    st.bUseFaces = !Contains(options, u"-FF"sv);
+    st.bEscapeText = !Contains(options, u"-ESC"sv);
 }
 
 // The groups cut out before the text is read, in this order.
@@ -117,7 +119,10 @@ class HeaderCutter {
 void EscapeDocumentText(std::u16string& doc, size_t begin) {
     size_t extra = 0;
     for (char16_t c : std::u16string_view(doc).substr(begin)) {
-        extra += c == u'&' ? 4 : (c == u'<' || c == u'>') ? 3 : 0;
+        // '&' 0x26, '<' 0x3C, '>' 0x3E: one test keeps the common case cheap.
+        if (c <= u'>' && (c == u'&' || c == u'<' || c == u'>')) {
+            extra += c == u'&' ? 4 : 3;
+        }
     }
     if (extra == 0) {
         return;
@@ -159,18 +164,18 @@ void RunWordLoop(ConversionState& st) {
         }
         const std::u16string_view word = GetNextWord(line);
         if (st.SkipDepth > 0) {
-            if (word == u"{") {
+            if (word == u"{"sv) {
                 ++st.SkipDepth;
-            } else if (word == u"}") {
+            } else if (word == u"}"sv) {
                 --st.SkipDepth;
             }
             continue;
         }
-        if (word == u"\\pict" || word == u"\\*") {
+        if (word == u"\\pict"sv || word == u"\\*"sv) {
             st.SkipDepth = 1;
             continue;
         }
-        if (word == u"\\pntext") {
+        if (word == u"\\pntext"sv) {
             st.SkipDepth = 1;
         }
         if (!word.empty()) {
@@ -192,7 +197,7 @@ std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOpt
         doc.buf.pop_back();
         doc.begin = 1;
     }
-    st.bListTable = Contains(doc.View(), u"\\list\\");
+    st.bListTable = Contains(doc.View(), u"\\list\\"sv);
 
     {
         HeaderCutter cutter(doc);
@@ -223,7 +228,7 @@ std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOpt
 
     const std::u16string closing = CloseAllCodes(st);
     // Breaks that no text follows leave no trace.
-    st.strBreaks = ReplaceText(ReplaceText(st.strBreaks, u"<br>", u""), u"\r\n", u"");
+    st.strBreaks = ReplaceText(ReplaceText(st.strBreaks, u"<br>"sv, u""), u"\r\n", u"");
     st.strHTML.append(st.strCloseTags);
     st.strHTML.append(st.strBreaks);
     st.strHTML.append(closing);

@@ -5,6 +5,8 @@
 #include "common/run_time_error.h"
 #include "converter/text_operations.h"
 
+using namespace std::literals;
+
 namespace plenq::converter {
 
 namespace {
@@ -81,28 +83,28 @@ void AppendComponent(std::u16string_view s, int64_t k, int64_t L, std::u16string
 
 void ParseColorTable(std::u16string_view s, std::vector<std::u16string>& ColorTable) {
     ColorTable.assign(1, std::u16string());
-    int64_t p = InStr(1, s, u"\\colortbl");
+    int64_t p = InStr(1, s, u"\\colortbl"sv);
     if (p == 0) {
         return;
     }
     // Colour 0, before the first ";", is the automatic colour and is not stored.
-    p = InStr(p, s, u";");
+    p = InStr(p, s, u";"sv);
     if (p == 0) {
         return;
     }
-    const int64_t e = InStr(p, s, u";}");
+    const int64_t e = InStr(p, s, u";}"sv);
     if (e == 0) {
         return;
     }
-    int64_t r = InStr(p, s, u"\\red");
+    int64_t r = InStr(p, s, u"\\red"sv);
     while (r != 0 && r <= e) {
         std::u16string& entry = ColorTable.emplace_back();
         AppendComponent(s, r, 4, entry);
-        const int64_t g = InStr(r, s, u"\\green");
+        const int64_t g = InStr(r, s, u"\\green"sv);
         AppendComponent(s, g, 6, entry);
-        const int64_t b = InStr(g, s, u"\\blue");
+        const int64_t b = InStr(g, s, u"\\blue"sv);
         AppendComponent(s, b, 5, entry);
-        r = InStr(b, s, u"\\red");
+        r = InStr(b, s, u"\\red"sv);
     }
 }
 
@@ -111,15 +113,15 @@ void ParseFontTable(std::u16string_view s, std::vector<std::u16string>& FontTabl
     const int64_t length = static_cast<int64_t>(s.size());
     int64_t n = 0;
     int64_t depth = 0;  // carries over from one entry to the next
-    int64_t p = InStr(1, s, u"\\fonttbl");
+    int64_t p = InStr(1, s, u"\\fonttbl"sv);
     if (p == 0) {
         return;
     }
-    const int64_t e = InStr(p, s, u";}}");
+    const int64_t e = InStr(p, s, u";}}"sv);
     if (e == 0) {
         return;
     }
-    int64_t f = InStr(p, s, u"\\f0");
+    int64_t f = InStr(p, s, u"\\f0"sv);
     std::u16string next;
     while (f != 0 && f <= e) {
         FontTable.resize(static_cast<size_t>(n) + 1);
@@ -150,13 +152,13 @@ void ParseFontTable(std::u16string_view s, std::vector<std::u16string>& FontTabl
             c = CharAt(s, f);
         }
         const int64_t nameStart = f + 1;
-        const int64_t semicolon = InStr(nameStart, s, u";");
+        const int64_t semicolon = InStr(nameStart, s, u";"sv);
         if (semicolon == 0) {
             RaiseError(kInvalidProcedureCall);
         }
         FontTable[static_cast<size_t>(n)].assign(s.substr(
             static_cast<size_t>(nameStart - 1), static_cast<size_t>(semicolon - nameStart)));
-        next.assign(u"\\f");
+        next.assign(u"\\f"sv);
         AppendDecimal(next, n + 1);
         f = InStr(nameStart, s, next);
         ++n;

@@ -4,6 +4,8 @@
 
 #include "common/run_time_error.h"
 
+using namespace std::literals;
+
 namespace plenq::converter {
 
 std::u16string_view TrimSpaces(std::u16string_view text) {
@@ -183,17 +185,17 @@ void AppendEscaped(std::u16string& out, std::u16string_view text, bool quotes) {
     for (char16_t c : text) {
         switch (c) {
             case u'&':
-                out.append(u"&amp;");
+                out.append(u"&amp;"sv);
                 break;
             case u'<':
-                out.append(u"&lt;");
+                out.append(u"&lt;"sv);
                 break;
             case u'>':
-                out.append(u"&gt;");
+                out.append(u"&gt;"sv);
                 break;
             case u'"':
                 if (quotes) {
-                    out.append(u"&quot;");
+                    out.append(u"&quot;"sv);
                 } else {
                     out.push_back(c);
                 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ std::u16string_view TrimLineBreaks(std::u16string_view text);
 
 // Without spaces (U+0020 only) at both ends.
 std::u16string_view TrimSpaces(std::u16string_view text);
+
+// Equal texts, compared as memory (faster than the character-by-character compare of
+// std::u16string_view).
+inline bool SameText(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 
 // Position of the first occurrence of `needle` at or after `from`, or npos.
 size_t FindText(std::u16string_view text, std::u16string_view needle, size_t from);

@@ -1,12 +1,33 @@
 #include "converter/tokenizer.h"
 
+#include <cstdint>
+
 #include "converter/text_operations.h"
+
+using namespace std::literals;
 
 namespace plenq::converter {
 
+namespace {
+
+constexpr uint8_t kBraceOrBackslash = 1;
+constexpr uint8_t kSpaceClass = 2;
+
+// Which ASCII characters end a word.
+struct CharClass {
+    uint8_t of[128];
+    constexpr CharClass() : of() {
+        of[u'\\'] = of[u'{'] = of[u'}'] = kBraceOrBackslash;
+        of[u' '] = kSpaceClass;
+    }
+};
+constexpr CharClass kCharClass;
+
+}  // namespace
+
 std::u16string_view GetNextLine(DocumentText& doc) {
     const std::u16string_view text = doc.text;
-    const size_t crlf = FindText(text, u"\r\n", 0);
+    const size_t crlf = FindText(text, u"\r\n"sv, 0);
     if (crlf == std::u16string_view::npos) {
         doc.text = {};
         return TrimLineBreaks(text);
@@ -38,9 +59,10 @@ std::u16string_view GetNextWord(LineCursor& line) {
     size_t length = n;
     if (const std::u16string_view text = line.Contiguous(); text.size() == n) {
         const char16_t* p = text.data();
+        const uint8_t stop = control ? (kBraceOrBackslash | kSpaceClass) : kBraceOrBackslash;
         for (size_t j = 1; j + 1 < n; ++j) {
             const char16_t c = p[j];
-            if (c == u'\\' || c == u'{' || c == u'}' || (control && c == kSpace)) {
+            if (c < 0x80 && (kCharClass.of[c] & stop) != 0) {
                 length = j;
                 break;
             }
@@ -97,7 +119,7 @@ void CollapseAllBlankLines(DocumentBuffer& doc) {
             std::char_traits<char16_t>::move(data + write, data + read, keep);
             write += keep;
             read = p + kBlankLine.size();
-            if (view.substr(read, 2) == u"\r\n") {
+            if (view.substr(read, 2) == u"\r\n"sv) {
                 left = true;
             }
             p = FindText(view, kBlankLine, read);
@@ -153,8 +175,8 @@ std::u16string ExtractGroup(DocumentBuffer& doc, size_t keyword, size_t* cutAt) 
         const size_t p =
             FindText(joined.substr(0, std::min(joined.size(), start + 4)), kBlankLine, from);
         if (p != std::u16string_view::npos) {
-            const bool run = joined.substr(p + 4, 2) == u"\r\n" ||
-                             (p >= 2 && joined.substr(p - 2, 2) == u"\r\n");
+            const bool run = joined.substr(p + 4, 2) == u"\r\n"sv ||
+                             (p >= 2 && joined.substr(p - 2, 2) == u"\r\n"sv);
             doc.Erase(p + 2, 2);
             doc.mayHaveBlankLines = run;
         }

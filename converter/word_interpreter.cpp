@@ -7,6 +7,8 @@
 #include "converter/text_operations.h"
 #include "converter/tokenizer.h"
 
+using namespace std::literals;
+
 namespace plenq::converter {
 
 namespace {
@@ -76,15 +78,23 @@ void SwitchOff(ConversionState& st, CodeTag tag, bool activeOnly) {
 }
 
 void RebuildFontString(ConversionState& st) {
-    st.strFontString = BuildFontTag(st, st.strColor, st.strSize, st.strFace);
+    if (!st.bFontTagBuilt || !SameText(st.strColor, st.strBuiltColor) ||
+        !SameText(st.strSize, st.strBuiltSize) || !SameText(st.strFace, st.strBuiltFace)) {
+        st.bFontTagBuilt = true;
+        st.strBuiltTag = BuildFontTag(st, st.strColor, st.strSize, st.strFace);
+        st.strBuiltColor = st.strColor;
+        st.strBuiltSize = st.strSize;
+        st.strBuiltFace = st.strFace;
+    }
+    st.strFontString = st.strBuiltTag;
 }
 
 void SetColor(ConversionState& st, int32_t n) {
     if (n >= 1 && n < static_cast<int64_t>(st.ColorTable.size())) {
-        st.strColor.assign(u"#");
+        st.strColor.assign(u"#"sv);
         st.strColor.append(st.ColorTable[static_cast<size_t>(n)]);
     }
-    if (st.strColor == u"#") {
+    if (st.strColor == u"#"sv) {
         return;
     }
     RebuildFontString(st);
@@ -131,7 +141,7 @@ void Paragraph(ConversionState& st) {
     if (IsOpenCode(st, CodeTag::kListItem, false)) {
         EndListItem(st);
     } else {
-        st.strBreaks.append(u"<br>");
+        st.strBreaks.append(u"<br>"sv);
         st.strBreaks.append(st.strCR);
     }
     st.bLineStart = true;
@@ -157,7 +167,7 @@ void ParagraphReset(ConversionState& st) {
 void Align(ConversionState& st, std::u16string_view alignment) {
     st.strAlignTag.assign(kAlignTableStart);
     st.strAlignTag.append(alignment);
-    st.strAlignTag.append(u"\">");
+    st.strAlignTag.append(u"\">"sv);
     if (IsNextCode(st, CodeTag::kAlignTable)) {
         SetNextBegCode(st, CodeTag::kAlignTable, st.strAlignTag);
         return;
@@ -173,7 +183,7 @@ void ListText(ConversionState& st) {
     if (IsNextCode(st, CodeTag::kListItem)) {
         return;
     }
-    PushNextCode(st, CodeTag::kListItem, u"<li>");
+    PushNextCode(st, CodeTag::kListItem, u"<li>"sv);
     RequeueCodes(st, CodeTag::kNoSuchTag);
     MarkCodesKilled(st, true, CodeTag::kNoSuchTag, CodeStatus::kEmpty);
 }
@@ -241,9 +251,9 @@ void BeginUnicode(ConversionState& st, const UnicodeWord& u) {
 }
 
 void UnicodeControl(ConversionState& st, std::u16string_view word) {
-    if (word == u"\\ul") {
+    if (word == u"\\ul"sv) {
         SwitchOn(st, kUnderline);
-    } else if (word == u"\\ulnone") {
+    } else if (word == u"\\ulnone"sv) {
         SwitchOff(st, CodeTag::kUnderline, false);
     } else if (const auto count = Parameter(word, u"\\uc")) {
         st.lUnicodeSkip = *count;
@@ -262,7 +272,7 @@ void WriteText(ConversionState& st, std::u16string_view word) {
     if (blank) {
         if (st.bLineStart) {
             for (size_t i = 0; i < word.size(); ++i) {
-                st.strHTML.append(u"&nbsp;");
+                st.strHTML.append(u"&nbsp;"sv);
             }
         } else {
             st.strHTML.append(word);
@@ -290,7 +300,7 @@ void WriteText(ConversionState& st, std::u16string_view word) {
 
 void ControlWord(ConversionState& st, std::u16string_view word) {
     word = TrimSpaces(word);
-    if (word == u"}") {
+    if (word == u"}"sv) {
         CloseGroup(st);
         return;
     }
@@ -302,16 +312,16 @@ void ControlWord(ConversionState& st, std::u16string_view word) {
             HexEscape(st, word);
             return;
         case u'b':
-            if (word == u"\\b") {
+            if (word == u"\\b"sv) {
                 SwitchOn(st, kBold);
-            } else if (word == u"\\bullet") {
-                PushNextCode(st, CodeTag::kListItem, u"<li>");
-            } else if (word == u"\\b0") {
+            } else if (word == u"\\bullet"sv) {
+                PushNextCode(st, CodeTag::kListItem, u"<li>"sv);
+            } else if (word == u"\\b0"sv) {
                 SwitchOff(st, CodeTag::kBold, false);
             }
             return;
         case u'c':
-            if (word == u"\\cf0") {
+            if (word == u"\\cf0"sv) {
                 st.strColor.clear();
                 RebuildFontString(st);
             } else if (const auto n = Parameter(word, u"\\cf")) {
@@ -328,57 +338,57 @@ void ControlWord(ConversionState& st, std::u16string_view word) {
             }
             return;
         case u'i':
-            if (word == u"\\i") {
+            if (word == u"\\i"sv) {
                 SwitchOn(st, kItalic);
-            } else if (word == u"\\i0") {
+            } else if (word == u"\\i0"sv) {
                 SwitchOff(st, CodeTag::kItalic, false);
             }
             return;
         case u'n':
-            if (word == u"\\nosupersub") {
+            if (word == u"\\nosupersub"sv) {
                 SwitchOff(st, CodeTag::kSub, true);
                 SwitchOff(st, CodeTag::kSuper, true);
             }
             return;
         case u'p':
-            if (word == u"\\par") {
+            if (word == u"\\par"sv) {
                 Paragraph(st);
-            } else if (word == u"\\pard") {
+            } else if (word == u"\\pard"sv) {
                 ParagraphReset(st);
-            } else if (word == u"\\plain") {
+            } else if (word == u"\\plain"sv) {
                 MarkCodesKilled(st, true, CodeTag::kNoSuchTag, CodeStatus::kG);
                 ResetFontState(st);
-            } else if (word == u"\\pnlvlblt") {
+            } else if (word == u"\\pnlvlblt"sv) {
                 if (!IsNextCode(st, CodeTag::kListItem)) {
-                    PushNextCode(st, CodeTag::kListItem, u"<li>");
+                    PushNextCode(st, CodeTag::kListItem, u"<li>"sv);
                 }
-            } else if (word == u"\\pntxta" || word == u"\\pntxtb") {
+            } else if (word == u"\\pntxta"sv || word == u"\\pntxtb"sv) {
                 st.SkipCount = 1;
-            } else if (word == u"\\pntext") {
+            } else if (word == u"\\pntext"sv) {
                 ListText(st);
             }
             return;
         case u'q':
-            if (word == u"\\qc") {
-                Align(st, u"center");
-            } else if (word == u"\\qr") {
-                Align(st, u"right");
+            if (word == u"\\qc"sv) {
+                Align(st, u"center"sv);
+            } else if (word == u"\\qr"sv) {
+                Align(st, u"right"sv);
             }
             return;
         case u's':
-            if (word == u"\\strike") {
+            if (word == u"\\strike"sv) {
                 SwitchOnUnlessOutermost(st, kStrike);
-            } else if (word == u"\\strike0") {
+            } else if (word == u"\\strike0"sv) {
                 SwitchOff(st, CodeTag::kStrike, false);
-            } else if (word == u"\\super") {
+            } else if (word == u"\\super"sv) {
                 SwitchOnUnlessOutermost(st, kSuper);
-            } else if (word == u"\\sub") {
+            } else if (word == u"\\sub"sv) {
                 SwitchOnUnlessOutermost(st, kSub);
             }
             return;
         case u't':
-            if (word == u"\\tab") {
-                st.strLine.PutBack(u"\t");
+            if (word == u"\\tab"sv) {
+                st.strLine.PutBack(u"\t"sv);
             }
             return;
         case u'u':
