@@ -42,5 +42,6 @@ int CodePageOfCharset(int charset) noexcept;
 
 // Code page 42: the symbol character set, whose bytes show in the private-use area.
 constexpr int kSymbolCodePage = 42;
+constexpr int kUtf8CodePage = 65001;
 
 }  // namespace plenq::detail

@@ -200,6 +200,7 @@ class Reader {
     void Emit(char16_t c);
     void Paragraph();
     void FlushLead();
+    void Utf8Byte(uint8_t b);
     void BeginContent();
     void EndCell();
     void EndRow();
@@ -226,6 +227,8 @@ class Reader {
     int table_font_ = -1;  // the font entry being read in the font table
     std::map<int, int> font_pages_;
     uint8_t pending_lead_ = 0;  // first byte of a two-byte character
+    uint32_t utf8_value_ = 0;   // code page 65001: the character being read
+    int utf8_left_ = 0;         // and its continuation bytes still to come
     bool group_start_ = false;  // nothing read yet in the current group
 
     // Tables as the control keeps them: a row opens with a paragraph mark put before the
@@ -359,9 +362,37 @@ char16_t DefaultCharacter(int page) {
 
 // A lead byte that no trail byte follows still shows, as the code page's default character.
 void Reader::FlushLead() {
+    utf8_left_ = 0;
     if (pending_lead_ != 0) {
         pending_lead_ = 0;
         Emit(DefaultCharacter(CurrentCodePage()));
+    }
+}
+
+// A broken sequence shows nothing; stray continuation bytes are dropped.
+void Reader::Utf8Byte(uint8_t b) {
+    if (b < 0x80) {
+        utf8_left_ = 0;
+        if (b != 0) {
+            Emit(static_cast<char16_t>(b));
+        }
+    } else if ((b & 0xC0) == 0x80) {
+        if (utf8_left_ > 0) {
+            utf8_value_ = (utf8_value_ << 6) | (b & 0x3Fu);
+            if (--utf8_left_ == 0) {
+                if (utf8_value_ >= 0x10000) {
+                    Emit(static_cast<char16_t>(0xD800 + ((utf8_value_ - 0x10000) >> 10)));
+                    Emit(static_cast<char16_t>(0xDC00 + ((utf8_value_ - 0x10000) & 0x3FF)));
+                } else {
+                    Emit(static_cast<char16_t>(utf8_value_));
+                }
+            }
+        }
+    } else if (b >= 0xC2 && b <= 0xF4) {
+        utf8_left_ = b >= 0xF0 ? 3 : (b >= 0xE0 ? 2 : 1);
+        utf8_value_ = b & (0x3Fu >> utf8_left_);
+    } else {
+        utf8_left_ = 0;
     }
 }
 
@@ -370,6 +401,10 @@ void Reader::TextByte(uint8_t b) {
         return;
     }
     const int page = CurrentCodePage();
+    if (page == kUtf8CodePage) {
+        Utf8Byte(b);
+        return;
+    }
     if (page == kSymbolCodePage) {
         if (b != 0) {
             Emit(static_cast<char16_t>(0xF000 + b));

@@ -50,6 +50,8 @@ const Case kCases[] = {
      R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset1 A;}{\f1\fcharset256 B;}}\f0\'cf\f1\'e9})",
      "Ïé"},
     {"double-byte code page", R"({\rtf1\ansi\ansicpg932 \'82\'b1\'82\'f1)", "こん"},
+    {"UTF-8 code page", R"({\rtf1\ansi\ansicpg65001 \'e4\'b8\'ad\'f0\'9f\'98\'80})",
+     "中\xF0\x9F\x98\x80"},
     {"lone lead byte", R"({\rtf1\ansi{\fonttbl{\f3\fcharset128 J;}}\f3 \'96\tab x})", "・\tx"},
     {"symbol font", R"({\rtf1\ansi{\fonttbl{\f2\fcharset2 Symbol;}}\f2 a\'b7})",
      "\xEF\x81\xA1\xEF\x82\xB7"},
