@@ -417,11 +417,28 @@ std::vector<Scenario> Scenarios() {
 // Random sequences over names and values that Wine and Windows write alike (no blanks at
 // their ends, files in the form Wine writes them), so that every byte must agree.
 std::vector<Scenario> RandomScenarios(int count) {
-    static const char* const sections[] = {"S", "s", "Main", "MAIN", "o;x", "a]b", ""};
-    static const char* const keys[] = {"k", "K", "Color", "cOLOR", ";c", "#h", "k x", ""};
-    static const char* const values[] = {"",   "v",   "V w",       "\"q\"",    "'q'", "a=b",
-                                         ";c", "[x]", "\"a\" b\"", "\xE9\x80", "\"",  "' x '"};
-    static const char* const defaults[] = {"d", "", "\"q\"", "dd  ", nullptr};
+    static const std::string longText(1100, 'x');
+    static const std::string quotedLong = "\"" + std::string(1022, 'y') + "\"";
+    static const std::string fill1023(1023, 'z');
+    static const char* const sections[] = {"S", "s", "Main", "MAIN", "o;x", "a]b", "", "[x"};
+    static const char* const keys[] = {"k", "K", "Color", "cOLOR", ";c", "#h", "k x", "", "[k"};
+    static const char* const values[] = {"",
+                                         "v",
+                                         "V w",
+                                         "\"q\"",
+                                         "'q'",
+                                         "a=b",
+                                         ";c",
+                                         "[x]",
+                                         "\"a\" b\"",
+                                         "\xE9\x80",
+                                         "\"",
+                                         "' x '",
+                                         longText.c_str(),
+                                         quotedLong.c_str(),
+                                         fill1023.c_str()};
+    static const char* const defaults[] = {
+        "d", "", "\"q\"", "dd  ", nullptr, longText.c_str(), quotedLong.c_str()};
     std::mt19937 random(1024);
     auto pick = [&random](const auto& pool) {
         return pool[std::uniform_int_distribution<size_t>(0, std::size(pool) - 1)(random)];
