@@ -23,6 +23,11 @@ TEST(Reconciliation, Nesting) {
         {R"(\b\i\ul x\b0\i0 y)", "<b><i><u>x</u></i></b><u>y</u>"},
         // A colour change closes the bold inside the font and reopens it inside the new one.
         {colours + R"(\cf1 a\b b\cf2 c)", kRed + "a<b>b</b></font>" + kGreen + "<b>c</b></font>"},
+        // A font queued again by a switch-off takes the newer colour.
+        {colours + R"(\b a\cf1 b\b0\cf2 c)", "<b>a" + kRed + "b</font></b>" + kGreen + "c</font>"},
+        // Codes queued again before a new font open outside it.
+        {colours + R"(\cf1\b a\i b\b0\cf2 c)",
+         kRed + "<b>a<i>b</i></b></font><i>" + kGreen + "c</font></i>"},
         // The same font again: the open font is kept and the same tag opens once more.
         {colours + R"(\cf1 a\cf1 b)", kRed + "a" + kRed + "b</font></font>"},
         // A pending table holds back what lies outside it.
