@@ -47,6 +47,7 @@ TEST(Entities, Windows1252Codes) {
         {R"(\'91\'92\'93\'94\'95\'96\'97\'98\'9b\'9c\'9f)",
          "&lsquo;&rsquo;&ldquo;&rdquo;&bull;&ndash;&mdash;&tilde;&rsaquo;&oelig;&Yuml;"},
         {R"(\'8A\'8C\'8E\'9F)", "&Scaron;&OElig;&#381;&Yuml;"},
+        {R"(\'aE\'Ae\'eA)", "&reg;&reg;&ecirc;"},
         // The trade mark sign is RTF put back into the line: a superscript "TM".
         {R"(a\'99 b)", "a<sup>TM</sup> b"},
         {R"(\b a\'99b)", "<b>a<sup>TM</sup>b</b>"},

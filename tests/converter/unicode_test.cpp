@@ -29,6 +29,8 @@ TEST(UnicodeWords, ReplyAndFallback) {
         {R"(\uc-1\u233?)", "&#233;?"},
         {R"(\uc1.5\u233??x)", "&#233;x"},
         {R"(\uc x\u233?)", "x&#233;"},
+        // The count is not scoped by groups.
+        {R"({\uc0}\u233 x)", "&#233;x"},
         // Skipping goes on across line ends.
         {"\\u233\r\n?x", "&#233;x"},
         // A skipped control word has no effect, not even "\*".
