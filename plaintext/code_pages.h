@@ -37,7 +37,7 @@ bool IsLeadByte(const DoubleBytePage& page, uint8_t b) noexcept;
 // The character of a lead and trail byte, or 0 when the page has none.
 char16_t DecodeDoubleByte(const DoubleBytePage& page, uint8_t lead, uint8_t trail) noexcept;
 
-// The code page of a font character set (\fcharset). A font without one uses the document's.
+// The code page of a font character set (\fcharset); a font without one reads as ANSI too.
 int CodePageOfCharset(int charset) noexcept;
 
 // Code page 42: the symbol character set, whose bytes show in the private-use area.

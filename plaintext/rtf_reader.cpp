@@ -147,6 +147,7 @@ constexpr Keyword kKeywords[] = {
     {"stylesheet", Kind::kSkip},
     {"subject", Kind::kSkip},
     {"tab", Kind::kText, u'\t'},
+    {"tc", Kind::kSkip},
     {"title", Kind::kSkip},
     {"trowd", Kind::kRowDefaults},
     {"txe", Kind::kSkip},
@@ -223,8 +224,8 @@ class Reader {
     bool ignorable_pending_ = false;
 
     int document_page_ = 1252;
-    int default_font_ = -1;
-    int table_font_ = -1;  // the font entry being read in the font table
+    int default_font_ = 0;  // \deffN, font 0 when the document names none
+    int table_font_ = -1;   // the font entry being read in the font table
     std::map<int, int> font_pages_;
     uint8_t pending_lead_ = 0;  // first byte of a two-byte character
     uint32_t utf8_value_ = 0;   // code page 65001: the character being read
@@ -482,7 +483,7 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
         case Kind::kFont:
             if (state_.destination == Destination::kFontTable) {
                 table_font_ = value;
-                font_pages_.emplace(value, 0);
+                font_pages_.emplace(value, 1252);  // a font without \fcharset is ANSI
             } else {
                 state_.font = value;
             }

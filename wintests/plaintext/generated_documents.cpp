@@ -33,6 +33,7 @@ const std::vector<GeneratedDocument>& GeneratedDocuments() {
         {"fallback-ends", R"({\rtf1\ansi \uc2\u8226\tab\tab x \u8226\u8227 y})"},
         {"charsets",
          R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset1 A;}{\f1\fcharset256 B;}{\f2 C;}}\f0\'cf\f1\'e9\f2\'cf})"},
+        {"default-font", R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 C;}{\f1\fcharset204 D;}}\'cf\f1\'cf\f7\'cf})"},
         {"lone-lead", R"({\rtf1\ansi{\fonttbl{\f3\fcharset128 J;}}\f3 \'96\tab x\'82\'b1})"},
         {"ignorable-mid-group", R"({\rtf1\ansi{\b x\*\cs7 shown}{*\generator G;}})"},
         {"plain", "not rtf\r\nsecond\nthird"},
