@@ -37,6 +37,7 @@ TEST(UnicodeWords, ReplyAndFallback) {
         {R"(\uc2\u233\'e9\b x)", "&#233;x"},
         {R"(\u233\*\b y)", "&#233;<b>y</b>"},
         {R"(\u233\pict y)", "&#233;y"},
+        {R"(\u233\pntext x}y)", "&#233;xy"},
         // A brace ends the skipping and does its usual work.
         {R"(\b a\uc3\u233?}b)", "<b>a&#233;</b>b"},
         {R"(\uc2\u233{\b x})", "&#233;<b>x</b>"},

@@ -37,6 +37,11 @@ TEST(Words, ListNumberTextSwallowsOneWord) {
         {R"(\pntxtb\b x)", "x"},
         {R"(\b a{\pntxta}b)", "<b>ab</b>"},
         {R"(a\pntxta\pntxtb b c)", "ab c"},
+        // A swallowed "\pntext" still starts its skipped group; a skipped group's words never
+        // reach the interpreter, so the word after the group is the one swallowed.
+        {R"(\pntxta\pntext x}y)", "y"},
+        {R"(\pntxta\pict x}y)", ""},
+        {R"(\pntxta{\*\x}y)", "y"},
     });
 }
 
