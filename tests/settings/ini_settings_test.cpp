@@ -90,6 +90,27 @@ TEST_F(IniTest, WriteThenReadThroughThePublicFunctions) {
     EXPECT_EQ(Read(u"L", u"none", std::u16string(1500, u'd')), std::u16string(1023, u'd'));
 }
 
+TEST_F(IniTest, FileNamesArePathsOfThisSystem) {
+    const fs::path named = dir_ / u8"r\u00E9glages \u4E2D.ini";
+    const std::u16string file = named.u16string();
+    WriteIniSetting(file, u"S", u"k", u"v");
+    EXPECT_TRUE(fs::exists(named));
+    EXPECT_EQ(ReadIniSetting(file, u"S", u"k", u""), u"v");
+}
+
+TEST_F(IniTest, LargeFile) {
+    std::string big;
+    for (int i = 0; i < 60000; ++i) {
+        big += "[S" + std::to_string(i % 300) + "]\r\nkey" + std::to_string(i) + "=" +
+               std::to_string(i) + "\r\n";
+    }
+    Put(big);
+    EXPECT_EQ(Raw("s299", "KEY59999", "d"), "1:d");  // in a later duplicate of the section
+    EXPECT_EQ(Raw("s299", "key299", "d"), "3:299");
+    EXPECT_TRUE(ini::WriteString("S0", "new", "1", path_));
+    EXPECT_EQ(Bytes().substr(0, 25), "[S0]\r\nkey0=0\r\nnew=1\r\n[S1]");
+}
+
 TEST_F(IniTest, MissingFileAndFolder) {
     WriteIniSetting(file_, u"S", u"k", std::nullopt);
     WriteIniSetting(file_, u"S", std::nullopt, std::nullopt);
