@@ -180,6 +180,7 @@ struct GroupState {
     int font = -1;  // -1: the default font
     // Set on the group that holds a \pict: 1 any picture, 2 a metafile (Wine shows only those).
     uint8_t picture = 0;
+    bool in_picture = false;  // inside a \pict group, at any depth
     // Nesting level of the paragraph's table (\intbl, \itapN), 0 outside tables; paragraph
     // properties are saved with the group too.
     int table_level = 0;
@@ -205,7 +206,9 @@ class Reader {
     void BeginContent();
     void EndCell();
     void EndRow();
-    int& RowBoundaries();  // \cellx count of the current level's row definition
+    int& RowBoundaries();
+    bool LooksLikeMetafile() const;  // Wine shows only pictures it can load  // \cellx count of the
+                                     // current level's row definition
     int CurrentCodePage() const;
     bool Skipping() const { return state_.destination != Destination::kText; }
     // Consumes one fallback character of a \u; true when one was consumed.
@@ -228,6 +231,7 @@ class Reader {
     int table_font_ = -1;   // the font entry being read in the font table
     std::map<int, int> font_pages_;
     uint8_t pending_lead_ = 0;  // first byte of a two-byte character
+    std::string picture_head_;  // the first hex digits of the last picture's data
     uint32_t utf8_value_ = 0;   // code page 65001: the character being read
     int utf8_left_ = 0;         // and its continuation bytes still to come
     bool group_start_ = false;  // nothing read yet in the current group
@@ -268,12 +272,18 @@ bool Reader::CloseGroup() {
         // a space and other pictures not at all.
         if (model_ == ControlModel::kWindows && picture != 0) {
             Emit(u'\uFFFC');
-        } else if (model_ == ControlModel::kWine && picture == 2) {
+        } else if (model_ == ControlModel::kWine && picture == 2 && LooksLikeMetafile()) {
             Emit(u' ');
         }
     }
     --depth_;
     return depth_ > 0;
+}
+
+bool Reader::LooksLikeMetafile() const {
+    // A Windows metafile header (plain or placeable), or an enhanced metafile record.
+    return picture_head_ == "01000900" || picture_head_ == "02000900" ||
+           picture_head_ == "d7cdc69a" || picture_head_ == "01000000";
 }
 
 int Reader::CurrentCodePage() const {
@@ -464,6 +474,8 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
             if (state_.destination == Destination::kText) {
                 state_.picture = 1;
             }
+            state_.in_picture = true;
+            picture_head_.clear();
             state_.destination = Destination::kSkip;
             break;
         case Kind::kMetafile:
@@ -522,6 +534,10 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
             state_.unicode_skip = value < 0 ? 0 : value;
             break;
         case Kind::kBinary: {
+            // Wine's control reads a picture's \bin data as if it were RTF.
+            if (model_ == ControlModel::kWine && state_.in_picture) {
+                break;
+            }
             // The data is never text; a length past the end takes the rest of the input.
             const size_t n = value < 0 ? 0 : static_cast<size_t>(value);
             pos_ += std::min(n, in_.size() - pos_);
@@ -705,6 +721,9 @@ std::u16string Reader::Run() {
                 continue;
             default:
                 ignorable_pending_ = false;
+                if (state_.picture != 0 && picture_head_.size() < 8 && HexValue(c) >= 0) {
+                    picture_head_.push_back(static_cast<char>(c | 0x20));
+                }
                 if (c == '\t') {
                     fallback_left_ = 0;  // a literal tab counts as \tab
                 }

@@ -6,9 +6,11 @@
 
 namespace plenq::detail {
 
-// Whose rich-edit control the reader follows. Wine's control differs from Windows' in two
-// known ways: it drops the results of fields, and it shows a line break (\line) as a space
-// where Windows keeps U+000B. The Wine model exists for the differential test only.
+// Whose rich-edit control the reader follows. Wine's control differs from Windows' in known
+// ways: it drops the results of fields, shows a line break (\line) as a space where Windows
+// keeps U+000B, shows a metafile picture as a space and other pictures not at all where
+// Windows shows U+FFFC, and reads a picture's \bin data as RTF. The Wine model exists for the
+// differential test only.
 enum class ControlModel { kWindows, kWine };
 
 // Plain text of RTF bytes, paragraphs joined by CR LF, as the control gives it. Linear in the

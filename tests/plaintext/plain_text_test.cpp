@@ -120,9 +120,13 @@ TEST(ReadRtfPlainText, CharactersOutsideTheCodePageSurvive) {
 TEST(ReadRtfPlainText, WineModelReproducesThatControlsFaults) {
     const std::u16string doc =
         u"{\\rtf1\\ansi a\\line b {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} "
-        u"{\\pict\\wmetafile8 00}{\\pict\\pngblip 00}}";
+        u"{\\pict\\wmetafile8 0100090000}{\\pict\\wmetafile8 00}{\\pict\\pngblip 00}}";
     EXPECT_EQ(ReadDocumentText(doc, ControlModel::kWine), u"a b   ");
-    EXPECT_EQ(ReadDocumentText(doc, ControlModel::kWindows), u"a\vb 7 \uFFFC\uFFFC");
+    // Wine reads a picture's \bin data as RTF: here its brace ends the picture early.
+    const std::u16string bin = u"{\\rtf1\\ansi{\\pict\\pngblip\\bin3 x}y}z}";
+    EXPECT_EQ(ReadDocumentText(bin, ControlModel::kWine), u"y");
+    EXPECT_EQ(ReadDocumentText(bin, ControlModel::kWindows), u"\uFFFCz");
+    EXPECT_EQ(ReadDocumentText(doc, ControlModel::kWindows), u"a\vb 7 \uFFFC\uFFFC\uFFFC");
 }
 
 TEST(ExtractPlainText, TrimsSpacesOnly) {
