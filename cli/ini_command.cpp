@@ -23,6 +23,8 @@ constexpr const char* kIniUsage =
     "Windows), so other characters do not survive. Section and key names match without regard\n"
     "to case. A value read is at most 1023 bytes, printed as UTF-8 on one line; DEFAULT is\n"
     "empty when left out. Write failures (for instance a missing folder) are not reported.\n"
+    "On Windows a FILE without a folder is taken from the Windows folder, as the system's\n"
+    "profile functions do; elsewhere from the current folder.\n"
     "Exit status: 0 done, 1 usage.\n";
 
 int Usage() {
