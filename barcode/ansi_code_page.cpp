@@ -13,8 +13,8 @@ namespace plenq {
 int AnsiCodeOf(char16_t c) {
     const wchar_t wide = static_cast<wchar_t>(c);
     char bytes[4] = {};
-    // Default flags: best-fit mapping and the code page's default character, as the
-    // legacy component's own conversion did.
+    // Default flags: best-fit mapping, then the code page's default character, as the
+    // system's own ANSI string conversions do.
     const int n = WideCharToMultiByte(CP_ACP, 0, &wide, 1, bytes, sizeof bytes, nullptr, nullptr);
     if (n != 1) {
         return -1;

@@ -15,8 +15,8 @@ constexpr int kCodeC = 199;
 constexpr int kCodeB = 200;
 constexpr int kStop = 206;
 
-// Lengths, positions and weighted terms are 16-bit signed in the legacy encoder: every
-// result outside that range is an overflow, even when it is only compared.
+// Lengths, positions and weighted terms are 16-bit signed integers: any result outside that
+// range is an overflow (error 6), even one that is only compared.
 int Checked16(int64_t value) {
     if (value < INT16_MIN || value > INT16_MAX) {
         RaiseError(kOverflow);
@@ -61,7 +61,7 @@ class Encoder {
         int p = 1;
         while (p <= length_) {
             if (!setC) {
-                // Both sides of the test are evaluated, as the legacy code did not short-circuit.
+                // Both sides are always evaluated, so p + 3 can overflow even where n is 4 anyway.
                 const bool fourLeft = Add16(p, 3) == length_;
                 const int n = (p == 1 || fourLeft) ? 4 : 6;
                 if (IsDigitRun(p, n)) {
