@@ -21,8 +21,8 @@ namespace {
 
 constexpr DWORD kChildTimeoutMs = 60000;
 constexpr size_t kParallel = 6;
-// The agreement reached so far (about 90%); the goal is 95%.
-constexpr int kMinPercent = 88;
+// Share of the corpus (skipped files counted as differing) that must agree.
+constexpr int kMinPercent = 95;
 
 bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
