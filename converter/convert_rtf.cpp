@@ -228,13 +228,8 @@ std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOpt
 
     const std::u16string closing = CloseAllCodes(st);
     // Breaks that no text follows leave no trace.
-    st.strBreaks = ReplaceText(ReplaceText(st.strBreaks, u"<br>"sv, u""), u"\r\n", u"");
-    st.strHTML.append(st.strCloseTags);
-    st.strHTML.append(st.strBreaks);
-    st.strHTML.append(closing);
-    st.strCloseTags.clear();
-    st.strBreaks.clear();
-    st.strBeforeText.clear();
+    st.strBreaks = ReplaceText(ReplaceText(st.strBreaks, u"<br>"sv, u""sv), u"\r\n"sv, u""sv);
+    WritePending(st, u""sv, closing);
     std::u16string result;
     result.swap(st.strHTML);
     ResetFontState(st);

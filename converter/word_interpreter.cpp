@@ -288,13 +288,7 @@ void WriteText(ConversionState& st, std::u16string_view word) {
         OpenPendingCodesUntil(st, CodeTag::kAlignTable, st.strBeforeText);
     }
     CompactCodes(st);
-    st.strHTML.append(st.strCloseTags);
-    st.strHTML.append(st.strBreaks);
-    st.strHTML.append(st.strBeforeText);
-    st.strHTML.append(word);
-    st.strCloseTags.clear();
-    st.strBreaks.clear();
-    st.strBeforeText.clear();
+    WritePending(st, st.strBeforeText, word);
     st.bLineStart = false;
 }
 
@@ -441,6 +435,16 @@ bool SkipFallback(ConversionState& st) {
 }
 
 }  // namespace
+
+void WritePending(ConversionState& st, std::u16string_view openingTags, std::u16string_view text) {
+    st.strHTML.append(st.strCloseTags);
+    st.strHTML.append(st.strBreaks);
+    st.strHTML.append(openingTags);
+    st.strHTML.append(text);
+    st.strCloseTags.clear();
+    st.strBreaks.clear();
+    st.strBeforeText.clear();
+}
 
 void ContinueUnicodeFallback(ConversionState& st) {
     for (;;) {
