@@ -14,8 +14,16 @@
 namespace plenq::detail {
 namespace {
 
-// Plain data only, so the per-thread slot needs no destructor.
-thread_local HWND tEdit = nullptr;
+// The thread's control in a Win32 TLS slot: plain data per thread, the same in a DLL.
+DWORD ControlSlot() {
+    static const DWORD slot = TlsAlloc();
+    return slot;
+}
+
+HWND ThreadControl() {
+    const DWORD slot = ControlSlot();
+    return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<HWND>(TlsGetValue(slot));
+}
 
 HWND CreateControl() {
     const DWORD style = WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
@@ -34,16 +42,19 @@ HWND CreateControl() {
 }
 
 HWND ThreadEdit() {
-    if (tEdit != nullptr && IsWindow(tEdit)) {
-        return tEdit;
+    HWND edit = ThreadControl();
+    if (edit != nullptr && IsWindow(edit)) {
+        return edit;
     }
-    tEdit = CreateControl();
-    if (tEdit == nullptr) {
+    const DWORD slot = ControlSlot();
+    edit = slot == TLS_OUT_OF_INDEXES ? nullptr : CreateControl();
+    if (edit == nullptr) {
         RaiseError(kInvalidProcedureCall);
     }
+    TlsSetValue(slot, edit);
     // The default limit (32,767 characters) would cut long documents.
-    SendMessageW(tEdit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
-    return tEdit;
+    SendMessageW(edit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    return edit;
 }
 
 struct StreamSource {

@@ -9,18 +9,19 @@
 #include "common/text_encoding.h"
 #include "plaintext/plain_text.h"
 
+// Only the slots this program calls; RTF_TO_HTML comes first after IDispatch. Declared outside
+// the anonymous namespace: there the compiler knows no class implements it and drops the calls.
+struct IFunct : IDispatch {
+    virtual HRESULT STDMETHODCALLTYPE RTF_TO_HTML(BSTR strRTF, BSTR* strOptions, BSTR* result) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RTF_TO_TXT(BSTR strRTF, BSTR* result) = 0;
+};
+
 namespace {
 
 const CLSID kFunctClass = {
     0x5059083E, 0x8F80, 0x464B, {0x87, 0x8B, 0x28, 0xA9, 0x18, 0xAE, 0x03, 0xFF}};
 const IID kFunctInterface = {
     0xFE053606, 0xC1BB, 0x4BF4, {0xAA, 0xFA, 0x03, 0x86, 0x9E, 0x82, 0x25, 0x6C}};
-
-// Only the slots this program calls; RTF_TO_HTML comes first after IDispatch.
-struct IFunct : IDispatch {
-    virtual HRESULT STDMETHODCALLTYPE RTF_TO_HTML(BSTR strRTF, BSTR* strOptions, BSTR* result) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RTF_TO_TXT(BSTR strRTF, BSTR* result) = 0;
-};
 
 using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 GetClassObject gGetClassObject = nullptr;
