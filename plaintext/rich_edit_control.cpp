@@ -82,7 +82,14 @@ void LoadRtf(HWND edit, std::u16string_view document) {
 }
 
 void LoadPlainText(HWND edit, std::u16string_view document) {
-    const std::wstring text(document.begin(), document.end());
+    // The control keeps no NUL characters; dropping them keeps the text after one.
+    std::wstring text;
+    text.reserve(document.size());
+    for (const char16_t c : document) {
+        if (c != u'\0') {
+            text.push_back(static_cast<wchar_t>(c));
+        }
+    }
     SETTEXTEX how{ST_DEFAULT, 1200};
     SendMessageW(edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
                  reinterpret_cast<LPARAM>(text.c_str()));

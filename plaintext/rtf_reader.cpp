@@ -769,7 +769,9 @@ std::u16string ShowPlainText(std::u16string_view text, ControlModel model) {
             out += u"\r\n";
             continue;
         }
-        out.push_back(c);
+        if (c != u'\0') {  // as in RTF, the control keeps no NUL
+            out.push_back(c);
+        }
     }
     return out;
 }

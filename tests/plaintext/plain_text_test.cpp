@@ -110,6 +110,7 @@ TEST(ReadRtfPlainText, PlainTextInput) {
     EXPECT_EQ(ReadRtfPlainText(u"x\r\r\ny"), u"x\vy");
     EXPECT_EQ(ReadRtfPlainText(u"{\\pard not rtf}"), u"{\\pard not rtf}");
     EXPECT_EQ(ReadRtfPlainText(u""), u"");
+    EXPECT_EQ(ReadRtfPlainText(std::u16string(u"a\0b\v\f", 5)), u"ab\v\f");
 }
 
 TEST(ReadRtfPlainText, CharactersOutsideTheCodePageSurvive) {

@@ -125,6 +125,7 @@ void CheckCases() {
         {"code page and unicode", u"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\u8364? end}",
          u"caf\u00E9 \u20AC end"},
         {"plain text", u"plain\ntext", u"plain\r\ntext"},
+        {"plain text with NUL", std::u16string(u"a\0b\r", 4), u"ab\r\n"},
         {"character outside Windows-1252", u"{\\rtf1\\ansi \u0141\u00F3d\u017A}",
          u"\u0141\u00F3d\u017A"},
     };
