@@ -18,7 +18,8 @@ TEST(Reconciliation, Nesting) {
         {R"(\b\i x\i0\b0 y)", "<b><i>x</i></b>y"},
         // A killed code in the middle: what is inside it is closed and reopened.
         {R"(\b\i\ul x\i0 y)", "<b><i><u>x</u></i><u>y</u></b>"},
-        // Switching off two codes around an inner one reopens the inner one once per switch.
+        // Switching off two codes around an inner one reopens it once per switch-off, unless the
+        // second switch-off finds its own code already queued again.
         {R"(\i\b\ul x\b0\i0 y)", "<i><b><u>x</u></b></i><u><u>y</u></u>"},
         {R"(\b\i\ul x\b0\i0 y)", "<b><i><u>x</u></i></b><u>y</u>"},
         // A colour change closes the bold inside the font and reopens it inside the new one.
