@@ -70,6 +70,9 @@ void CodeList::SetStatus(int32_t index, CodeStatus status) {
 void CodeList::SetStatusOfTag(CodeTag tag, CodeStatus status) {
     const int t = static_cast<int>(tag);
     const int32_t total = tagCounts_[t];
+    if (counts_[Cell(tag, status)] == total) {
+        return;  // every code of the tag has the status already (or there is none)
+    }
     for (int s = 0; s < kStatusCount; ++s) {
         statusCounts_[s] -= counts_[t * kStatusCount + s];
         counts_[t * kStatusCount + s] = 0;
