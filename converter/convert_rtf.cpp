@@ -217,6 +217,7 @@ std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOpt
     }
 
     st.SkipDepth = 0;
+    st.strLine.SetEscaped(st.bEscapeText);
     // Pages of the reserve that the output never reaches are never touched.
     st.strHTML.reserve(2 * doc.Size() + 64);
     DocumentText text{doc.View()};

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "converter/text_operations.h"
+
 namespace plenq::converter {
 
 // A view of the line plus a small buffer of text that the interpreter put back in front of
@@ -16,6 +18,24 @@ class LineCursor {
         rest_ = line;
     }
     void Clear() { Reset({}); }
+
+    // The line holds escaped document text: an entity written for "&", "<" or ">" stands for
+    // one character where characters are counted.
+    void SetEscaped(bool escaped) { escaped_ = escaped; }
+    bool Escaped() const { return escaped_; }
+
+    // Length of the character unit at position i (see UnitLength).
+    size_t UnitLengthAt(size_t i) const {
+        if (!escaped_ || At(i) != u'&') {
+            return 1;
+        }
+        char16_t unit[5];
+        size_t n = 0;
+        for (; n < 5 && i + n < Length(); ++n) {
+            unit[n] = At(i + n);
+        }
+        return UnitLength(std::u16string_view(unit, n), true);
+    }
 
     size_t Length() const { return FrontLength() + rest_.size(); }
     bool Empty() const { return Length() == 0; }
@@ -99,6 +119,7 @@ class LineCursor {
     size_t frontPos_ = 0;
     std::u16string_view rest_;
     std::u16string scratch_;
+    bool escaped_ = false;
 };
 
 }  // namespace plenq::converter

@@ -44,6 +44,20 @@ inline bool IsDigit(char16_t c) {
 // 32 bits.
 std::optional<int32_t> ParseNumericParameter(std::u16string_view text);
 
+// Length of the character unit at the start of `text`: an entity that the escaping of the
+// document text wrote for one character ("&amp;", "&lt;", "&gt;") when `escaped`, else one.
+inline size_t UnitLength(std::u16string_view text, bool escaped) {
+    if (escaped && !text.empty() && text[0] == u'&') {
+        if (text.starts_with(u"&amp;")) {
+            return 5;
+        }
+        if (text.starts_with(u"&lt;") || text.starts_with(u"&gt;")) {
+            return 4;
+        }
+    }
+    return 1;
+}
+
 // Appends the decimal digits of a number.
 void AppendDecimal(std::u16string& out, int64_t value);
 

@@ -47,7 +47,12 @@ std::u16string_view GetNextWord(LineCursor& line) {
     if (first == u'\\' && n >= 2) {
         const char16_t second = line.At(1);
         if (second == u'\'') {
-            return line.Take(n < 4 ? n : 4);
+            // The escape and the two characters after it, untested.
+            size_t length = 2;
+            for (int k = 0; k < 2 && length < n; ++k) {
+                length += line.UnitLengthAt(length);
+            }
+            return line.Take(std::min(length, n));
         }
         if (second == u'\\' || second == u'{' || second == u'}') {
             return line.Take(2);

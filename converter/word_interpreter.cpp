@@ -242,11 +242,18 @@ std::optional<UnicodeWord> ParseUnicodeWord(std::u16string_view word) {
 }
 
 void BeginUnicode(ConversionState& st, const UnicodeWord& u) {
-    const size_t skip = st.lUnicodeSkip > 0 ? static_cast<size_t>(st.lUnicodeSkip) : 0;
-    const size_t fromWord = std::min(skip, u.rest.size());
-    st.lUnicodeValue = static_cast<int32_t>(u.value > INT32_MAX ? INT32_MAX : u.value);
-    st.strUnicodeExtra.assign(u.rest.substr(fromWord));
-    st.lFallbackLeft = static_cast<int32_t>(skip - fromWord);
+    // Fallback characters left in the word itself come first.
+    int32_t skip = st.lUnicodeSkip > 0 ? st.lUnicodeSkip : 0;
+    size_t fromWord = 0;
+    while (skip > 0 && fromWord < u.rest.size()) {
+        fromWord += UnitLength(u.rest.substr(fromWord), st.bEscapeText);
+        --skip;
+    }
+    // A number beyond any character gives the replacement character.
+    st.lUnicodeValue =
+        (u.value >= 0 && u.value <= 0x10FFFF) ? static_cast<int32_t>(u.value) : 0xFFFD;
+    st.strUnicodeExtra.assign(u.rest.substr(std::min(fromWord, u.rest.size())));
+    st.lFallbackLeft = skip;
     st.bUnicodePending = true;
 }
 
@@ -418,12 +425,7 @@ bool SkipFallback(ConversionState& st) {
         // A text run: one unit per character; an entity written for "&", "<" or ">" is one.
         size_t i = 0;
         while (i < word.size() && st.lFallbackLeft > 0) {
-            if (word[i] == u'&' && st.bEscapeText) {
-                const size_t semicolon = word.find(u';', i);
-                i = semicolon == std::u16string_view::npos ? word.size() : semicolon + 1;
-            } else {
-                ++i;
-            }
+            i += UnitLength(word.substr(i), st.bEscapeText);
             --st.lFallbackLeft;
         }
         if (i < word.size()) {

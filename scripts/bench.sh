@@ -23,11 +23,12 @@ if command -v ninja >/dev/null; then gen=(-G Ninja); fi
 cmake -S . -B build-bench "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DPLENQ_BUILD_BENCH=ON \
   -DPLENQ_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
-tool=build-bench/cli/plenq-zorvik
-make_rtf=build-bench/bench/make_word_like_rtf
+tool="$PWD/build-bench/cli/plenq-zorvik"
+make_rtf="$PWD/build-bench/bench/make_word_like_rtf"
 
 work="$(mktemp -d /tmp/plenq-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/run"  # unrtf writes the pictures it finds into its working folder
 
 # measure FILE COMMAND...: best wall time of a few runs (seconds) and peak RSS (KB) of the last,
 # printed as "SECONDS KB". Output goes to $work/out.
@@ -37,7 +38,7 @@ measure() {
   if [ "$(stat -c %s "$file")" -gt 100000000 ]; then runs=1; fi
   for _ in $(seq "$runs"); do
     start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/rss" "$@" "$file" >"$work/out" 2>"$work/err" || {
+    (cd "$work/run" && /usr/bin/time -f %M -o "$work/rss" "$@" "$file" >"$work/out" 2>"$work/err") || {
       echo "bench.sh: $* $file failed:" >&2; cat "$work/err" >&2; return 1; }
     end=$(date +%s%N)
     elapsed=$(( end - start ))

@@ -20,5 +20,21 @@ TEST(TextEscaping, MarkupCharactersInText) {
     });
 }
 
+// An escaped character counts as the one character it stands for, so escaping never changes
+// which characters an escape takes or a fallback skips: the output is that of "-ESC", escaped.
+TEST(TextEscaping, EscapedCharactersCountAsOne) {
+    ExpectConversions({
+        {R"(\'&x y)", " y"},
+        {R"(\'&x y)", " y", "-ESC"},
+        {R"(\'<>y)", "y"},
+        {R"(\u233&x)", "&#233;x"},
+        {R"(\u233&x)", "&#233;x", "-ESC"},
+        {R"(\uc2\u233&<x)", "&#233;x"},
+        {R"(\uc2\u233 &<x)", "&#233;x"},
+        {R"(\u233 <x)", "&#233;x"},
+        {R"(\u233 x<)", "&#233;&lt;"},
+    });
+}
+
 }  // namespace
 }  // namespace plenq::test

@@ -15,6 +15,11 @@ TEST(UnicodeWords, ReplyAndFallback) {
         {R"(\u-3913?)", "&#61623;"},
         {R"(\u+233?)", "&#233;"},
         {R"(\u0?)", "&#0;"},
+        // Numbers beyond any character give the replacement character.
+        {R"(\u-70000 a)", "&#65533;"},
+        {R"(\u1114112?)", "&#65533;"},
+        {R"(\u99999999999?)", "&#65533;"},
+        {R"(\u1114111?)", "&#1114111;"},
         // The fallback count.
         {R"(\uc0\u233 x)", "&#233;x"},
         {R"(\uc2\u233\'e9\'e9x)", "&#233;x"},
