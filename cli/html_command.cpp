@@ -1,6 +1,7 @@
 // plenq-zorvik html [--options STRING] [FILE]
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "cli/commands.h"
 #include "cli/input.h"
@@ -41,7 +42,7 @@ int RunHtml(const Args& args) {
         std::u16string rtf = DecodeWindows1252(*bytes);
         bytes.reset();
         try {
-            html = ConvertRTF(rtf, DecodeUtf8(options));
+            html = ConvertRTF(std::move(rtf), DecodeUtf8(options));
         } catch (const RunTimeError& e) {
             PrintRunTimeError(e.number(), e.description());
             return 3;

@@ -187,15 +187,23 @@ void RunWordLoop(ConversionState& st) {
 }  // namespace
 
 std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions) {
+    return ConvertRTF(std::u16string(TrimLineBreaks(strRTF)), strOptions);
+}
+
+std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOptions) {
     ConversionState& st = ThreadConversionState();
     InitConversionState(st);
     ReadOptions(st, strOptions);
 
+    // The document is worked on in the caller's buffer, which it takes over.
     DocumentBuffer doc;
-    doc.buf.assign(TrimLineBreaks(strRTF));
-    if (doc.Size() >= 2 && doc.buf.front() == u'{' && doc.buf.back() == u'}') {
+    doc.buf = std::move(strRTF);
+    const std::u16string_view trimmed = TrimLineBreaks(doc.buf);
+    doc.begin = static_cast<size_t>(trimmed.data() - doc.buf.data());
+    doc.buf.resize(doc.begin + trimmed.size());
+    if (doc.Size() >= 2 && doc.buf[doc.begin] == u'{' && doc.buf.back() == u'}') {
         doc.buf.pop_back();
-        doc.begin = 1;
+        ++doc.begin;
     }
     st.bListTable = Contains(doc.View(), u"\\list\\"sv);
 

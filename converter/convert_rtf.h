@@ -11,4 +11,7 @@ namespace plenq {
 // thread's conversion state; safe to call from several threads at once.
 std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions);
 
+// The same, working in the caller's buffer instead of a copy of it.
+std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOptions);
+
 }  // namespace plenq
