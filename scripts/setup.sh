@@ -33,5 +33,5 @@ if [ "$want_windows" = 1 ]; then
 fi
 
 "${APT[@]}" update >/dev/null
-"${APT[@]}" install --no-install-recommends "${packages[@]}" >/dev/null
+"${APT[@]}" install "${packages[@]}" >/dev/null
 echo "setup.sh: installed ${packages[*]}"
