@@ -14,6 +14,8 @@
 namespace plenq::detail {
 namespace {
 
+constexpr size_t kLargeDocument = 8192;  // characters
+
 // The thread's control in a Win32 TLS slot: plain data per thread, the same in a DLL.
 DWORD ControlSlot() {
     static const DWORD slot = TlsAlloc();
@@ -54,6 +56,8 @@ HWND ThreadEdit() {
     TlsSetValue(slot, edit);
     // The default limit (32,767 characters) would cut long documents.
     SendMessageW(edit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    // Nothing is ever undone: without an undo history, replacing a large document stays cheap.
+    SendMessageW(edit, EM_SETUNDOLIMIT, 0, 0);
     return edit;
 }
 
@@ -125,7 +129,14 @@ std::u16string ReadRichEditText(std::u16string_view document) {
     } else {
         LoadPlainText(edit, document);
     }
-    return ReadText(edit);
+    std::u16string text = ReadText(edit);
+    // Replacing a large document takes some controls (Wine's) minutes; a fresh control for
+    // the next call costs a few milliseconds.
+    if (text.size() > kLargeDocument) {
+        TlsSetValue(ControlSlot(), nullptr);
+        DestroyWindow(edit);
+    }
+    return text;
 }
 
 }  // namespace plenq::detail

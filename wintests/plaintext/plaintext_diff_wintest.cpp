@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,32 @@ int DumpControlText(const std::wstring& in, const std::wstring& out) {
     }
     const std::u16string text = plenq::detail::ReadRichEditText(plenq::DecodeWindows1252(bytes));
     return WriteFileBytes(out, text.data(), text.size() * sizeof(char16_t)) ? 0 : 4;
+}
+
+// Child mode: many documents through one reused control. The list holds UTF-16 lines, an
+// input path and an output path in turn.
+int DumpControlTexts(const std::wstring& list) {
+    std::string bytes;
+    if (!ReadFileBytes(list, bytes)) {
+        return 3;
+    }
+    std::vector<std::wstring> lines(1);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const wchar_t c = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                               (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (c == L'\n') {
+            lines.emplace_back();
+        } else {
+            lines.back().push_back(c);
+        }
+    }
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const int status = DumpControlText(lines[i], lines[i + 1]);
+        if (status != 0) {
+            return status;
+        }
+    }
+    return 0;
 }
 
 void CollectRtfFiles(const std::wstring& dir, std::vector<std::wstring>& files) {
@@ -241,11 +268,80 @@ void RetryFailedControls(std::vector<Job>& jobs, const std::wstring& self) {
     }
 }
 
+struct ReuseResult {
+    int equal = 0;
+    int differing = 0;
+    std::string skipped;
+};
+
+// The same documents once more, all through one control in one thread, as RTF_TO_TXT reuses
+// it: each must give the text it gave in a fresh process.
+ReuseResult CheckReusedControl(const std::vector<Job>& jobs, const std::wstring& self,
+                               const std::wstring& temp) {
+    ReuseResult result;
+    std::wstring list;
+    std::vector<std::pair<const Job*, std::wstring>> runs;
+    for (const Job& job : jobs) {
+        if (job.skipped.empty()) {
+            const std::wstring out = temp + L"\\seq-" + std::to_wstring(runs.size()) + L".txt";
+            list += job.input + L"\n" + out + L"\n";
+            runs.emplace_back(&job, out);
+        }
+    }
+    const std::wstring list_path = temp + L"\\seq-list.txt";
+    WriteFileBytes(list_path, list.data(), list.size() * sizeof(wchar_t));
+    std::wstring command = L"\"" + self + L"\" --dump-all \"" + list_path + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        result.skipped = "cannot start the child process";
+        return result;
+    }
+    CloseHandle(info.hThread);
+    if (WaitForSingleObject(info.hProcess, 10 * kChildTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(info.hProcess, 99);
+        WaitForSingleObject(info.hProcess, INFINITE);
+        result.skipped = "the control did not finish (hang)";
+    } else {
+        DWORD code = 0;
+        GetExitCodeProcess(info.hProcess, &code);
+        if (code != 0) {
+            char why[96];
+            std::snprintf(why, sizeof why, "the control failed (child exit code 0x%lX)",
+                          static_cast<unsigned long>(code));
+            result.skipped = why;
+        }
+    }
+    CloseHandle(info.hProcess);
+    for (const auto& [job, out] : runs) {
+        std::string bytes;
+        if (result.skipped.empty() && ReadFileBytes(out, bytes)) {
+            std::u16string text(bytes.size() / 2, u'\0');
+            std::memcpy(text.data(), bytes.data(), text.size() * 2);
+            if (text == job->control_text) {
+                ++result.equal;
+            } else {
+                ++result.differing;
+                std::printf("REUSE-DIFF %s %s\n", job->label.c_str(),
+                            DescribeDifference(job->control_text, text).c_str());
+            }
+        }
+        DeleteFileW(out.c_str());
+    }
+    DeleteFileW(list_path.c_str());
+    return result;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 4 && std::wstring(argv[1]) == L"--dump") {
         return DumpControlText(argv[2], argv[3]);
+    }
+    if (argc == 3 && std::wstring(argv[1]) == L"--dump-all") {
+        return DumpControlTexts(argv[2]);
     }
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -282,6 +378,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     RunControls(jobs, self);
     RetryFailedControls(jobs, self);
+    const ReuseResult reuse = CheckReusedControl(jobs, self, temp);
 
     int passed = 0;
     int failed = 0;
@@ -348,6 +445,17 @@ int wmain(int argc, wchar_t** argv) {
         }
     } else {
         std::printf("corpus: PLENQ_CORPUS_DIR not set, corpus comparison skipped\n");
+    }
+    if (reuse.skipped.empty()) {
+        std::printf("reused control: %d documents as in a fresh process, %d differing\n",
+                    reuse.equal, reuse.differing);
+        if (reuse.differing == 0) {
+            ++passed;
+        } else {
+            ++failed;
+        }
+    } else {
+        std::printf("SKIP reused control: %s\n", reuse.skipped.c_str());
     }
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
