@@ -27,16 +27,21 @@ HWND ThreadControl() {
     return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<HWND>(TlsGetValue(slot));
 }
 
+// The module stays loaded for the process; a new control after a large document loads nothing.
+bool LoadModule(const wchar_t* name) {
+    return GetModuleHandleW(name) != nullptr || LoadLibraryW(name) != nullptr;
+}
+
 HWND CreateControl() {
     const DWORD style = WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
-    if (LoadLibraryW(L"msftedit.dll") != nullptr) {
+    if (LoadModule(L"msftedit.dll")) {
         HWND edit = CreateWindowExW(0, L"RICHEDIT50W", L"", style, 0, 0, 0, 0, HWND_MESSAGE,
                                     nullptr, GetModuleHandleW(nullptr), nullptr);
         if (edit != nullptr) {
             return edit;
         }
     }
-    if (LoadLibraryW(L"riched20.dll") != nullptr) {
+    if (LoadModule(L"riched20.dll")) {
         return CreateWindowExW(0, L"RichEdit20W", L"", style, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
     }

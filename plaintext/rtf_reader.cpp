@@ -206,9 +206,8 @@ class Reader {
     void BeginContent();
     void EndCell();
     void EndRow();
-    int& RowBoundaries();
-    bool LooksLikeMetafile() const;  // Wine shows only pictures it can load  // \cellx count of the
-                                     // current level's row definition
+    int& RowBoundaries();            // \cellx count of the current level's row definition
+    bool LooksLikeMetafile() const;  // Wine shows only pictures it can load
     int CurrentCodePage() const;
     bool Skipping() const { return state_.destination != Destination::kText; }
     // Consumes one fallback character of a \u; true when one was consumed.
