@@ -7,6 +7,7 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,18 @@ HRESULT UnregisterServer();
 HRESULT ReportCurrentException() noexcept;
 // Sets the calling thread's error information for `hr` with `description`.
 HRESULT ReportError(HRESULT hr, std::wstring_view description) noexcept;
+
+// CreateServerObject of a class whose objects start with one reference.
+template <class Object>
+HRESULT CreateObjectOf(REFIID riid, void** ppv) {
+    Object* object = new (std::nothrow) Object();
+    if (object == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+}
 
 // Runs `body` and converts anything it throws; the one place exceptions stop at the boundary.
 template <class Body>

@@ -112,13 +112,7 @@ class FileSysObjImpl final : public DispatchObject<_FileSysObj> {
 }  // namespace
 
 HRESULT CreateServerObject(REFIID riid, void** ppv) {
-    FileSysObjImpl* object = new (std::nothrow) FileSysObjImpl();
-    if (object == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
+    return CreateObjectOf<FileSysObjImpl>(riid, ppv);
 }
 
 }  // namespace plenq::com

@@ -103,13 +103,7 @@ class Funct final : public DispatchObject<_funct> {
 }  // namespace
 
 HRESULT CreateServerObject(REFIID riid, void** ppv) {
-    Funct* object = new (std::nothrow) Funct();
-    if (object == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
+    return CreateObjectOf<Funct>(riid, ppv);
 }
 
 }  // namespace plenq::com

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tool_run.h"
+
 #include <cstdio>
 #include <string>
 
@@ -7,24 +9,8 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-// Runs the tool through the shell with `args`; standard error goes to standard output.
-ToolRun RunTool(const std::string& args) {
-    const std::string command = std::string("'") + PLENQ_CLI_PATH + "' " + args + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using plenq::test::RunTool;
+using plenq::test::ToolRun;
 
 TEST(Code128Command, OutputsAndStatuses) {
     struct Case {

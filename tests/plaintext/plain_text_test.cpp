@@ -9,6 +9,7 @@
 #include "common/text_encoding.h"
 #include "plaintext/plain_text.h"
 #include "plaintext/rtf_reader.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -191,22 +192,13 @@ TEST(TextCommand, PrintsTheTextAsUtf8) {
         std::ofstream out(file, std::ios::binary);
         out << "{\\rtf1\\ansi  caf\\'e9\\tab x\\par y\\par}";
     }
-    const std::string command = std::string(PLENQ_CLI_PATH) + " text " + file.string();
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    EXPECT_EQ(pclose(pipe), 0);
+    const plenq::test::ToolRun run = plenq::test::RunTool("text '" + file.string() + "'");
+    EXPECT_EQ(run.status, 0);
+    const std::string& output = run.out;
     EXPECT_EQ(output, "caf\xC3\xA9\tx\r\ny");
     std::filesystem::remove(file);
 
-    const std::string missing =
-        std::string(PLENQ_CLI_PATH) + " text /nonexistent/x.rtf 2>/dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(missing.c_str())), 2);
+    EXPECT_EQ(plenq::test::RunTool("text /nonexistent/x.rtf").status, 2);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tool_run.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -10,24 +13,8 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-// Runs the tool through the shell with `args`; standard error goes to standard output.
-ToolRun RunTool(const std::string& args) {
-    const std::string command = std::string("'") + PLENQ_CLI_PATH + "' " + args + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using plenq::test::RunTool;
+using plenq::test::ToolRun;
 
 TEST(IniCommand, ReadWriteDeleteAndList) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
