@@ -1,6 +1,7 @@
 #include "converter/convert_rtf.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "common/run_time_error.h"
@@ -64,6 +65,14 @@ class HeaderCutter {
         const char16_t* data = text.data();
         const size_t n = text.size();
         for (size_t p = 0; p + 1 < n; ++p) {
+            if (p + 4 <= n) {
+                uint64_t four;
+                std::memcpy(&four, data + p, sizeof four);
+                if (LanesEqual(four, u'\\') == 0) {
+                    p += 3;
+                    continue;
+                }
+            }
             if (data[p] != u'\\') {
                 continue;
             }
@@ -118,10 +127,21 @@ class HeaderCutter {
 // Expands in place, from the end backwards.
 void EscapeDocumentText(std::u16string& doc, size_t begin) {
     size_t extra = 0;
-    for (char16_t c : std::u16string_view(doc).substr(begin)) {
-        // '&' 0x26, '<' 0x3C, '>' 0x3E: one test keeps the common case cheap.
-        if (c <= u'>' && (c == u'&' || c == u'<' || c == u'>')) {
-            extra += c == u'&' ? 4 : 3;
+    const std::u16string_view text = std::u16string_view(doc).substr(begin);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i + 4 <= text.size()) {
+            uint64_t four;
+            std::memcpy(&four, text.data() + i, sizeof four);
+            if ((LanesEqual(four, u'&') | LanesEqual(four, u'<') | LanesEqual(four, u'>')) == 0) {
+                i += 3;
+                continue;
+            }
+        }
+        const char16_t c = text[i];
+        if (c == u'&') {
+            extra += 4;
+        } else if (c == u'<' || c == u'>') {
+            extra += 3;
         }
     }
     if (extra == 0) {

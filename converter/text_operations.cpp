@@ -48,13 +48,11 @@ size_t FindText(std::u16string_view text, std::u16string_view needle, size_t fro
     const char16_t first = needle[0];
     const size_t last = n - m;  // last start position
     size_t i = from;
-    // Four characters at a time: a lane equal to the first character shows as a zero lane.
-    const uint64_t pattern = 0x0001000100010001ULL * first;
+    // Four characters at a time.
     while (i + 4 <= last + 1) {
         uint64_t block;
         std::memcpy(&block, data + i, sizeof block);
-        const uint64_t x = block ^ pattern;
-        if (((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) == 0) {
+        if (LanesEqual(block, first) == 0) {
             i += 4;
             continue;
         }

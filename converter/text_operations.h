@@ -27,6 +27,13 @@ inline bool SameText(std::u16string_view a, std::u16string_view b) {
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
+// Four UTF-16 units packed in a 64-bit word: the lanes equal to `c` show as set high bits
+// (a lane above a matching one may show too; callers then look at the units one by one).
+inline uint64_t LanesEqual(uint64_t four, char16_t c) {
+    const uint64_t x = four ^ (0x0001000100010001ULL * c);
+    return (x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL;
+}
+
 // Position of the first occurrence of `needle` at or after `from`, or npos.
 size_t FindText(std::u16string_view text, std::u16string_view needle, size_t from);
 
