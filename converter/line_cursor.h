@@ -45,17 +45,6 @@ class LineCursor {
         const size_t f = FrontLength();
         return i < f ? front_[frontPos_ + i] : rest_[i - f];
     }
-    bool StartsWith(std::u16string_view s) const {
-        if (s.size() > Length()) {
-            return false;
-        }
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (At(i) != s[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
 
     // The line as one view when nothing was put back in front of it, else the put-back part.
     std::u16string_view Contiguous() const {

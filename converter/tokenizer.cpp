@@ -61,21 +61,20 @@ std::u16string_view GetNextWord(LineCursor& line) {
     // Scan for the end of a control word or text run. The last character of the line is never
     // taken as a delimiter; a "\\" in first place makes the word a control word.
     const bool control = first == u'\\';
+    const uint8_t stop = control ? (kBraceOrBackslash | kSpaceClass) : kBraceOrBackslash;
+    auto ends = [stop](char16_t c) { return c < 0x80 && (kCharClass.of[c] & stop) != 0; };
     size_t length = n;
     if (const std::u16string_view text = line.Contiguous(); text.size() == n) {
-        const char16_t* p = text.data();
-        const uint8_t stop = control ? (kBraceOrBackslash | kSpaceClass) : kBraceOrBackslash;
+        // Nothing put back: scan the line's own text directly.
         for (size_t j = 1; j + 1 < n; ++j) {
-            const char16_t c = p[j];
-            if (c < 0x80 && (kCharClass.of[c] & stop) != 0) {
+            if (ends(text[j])) {
                 length = j;
                 break;
             }
         }
     } else {
         for (size_t j = 1; j + 1 < n; ++j) {
-            const char16_t c = line.At(j);
-            if (c == u'\\' || c == u'{' || c == u'}' || (control && c == kSpace)) {
+            if (ends(line.At(j))) {
                 length = j;
                 break;
             }
