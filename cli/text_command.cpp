@@ -18,8 +18,7 @@ int RunText(const Args& args) {
     if (!bytes) {
         return 2;
     }
-    const std::string text = EncodeUtf8(ExtractPlainText(DecodeWindows1252(*bytes)));
-    if (!WriteOutputBytes(text)) {
+    if (!WriteOutputUtf8(ExtractPlainText(DecodeWindows1252(*bytes)))) {
         std::fputs("plenq-zorvik: cannot write standard output\n", stderr);
         return 2;
     }
