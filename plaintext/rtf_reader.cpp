@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/text_encoding.h"
-#include "plaintext/code_pages.h"
+#include "common/code_pages.h"
 
 namespace plenq::detail {
 namespace {

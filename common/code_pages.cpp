@@ -1,4 +1,4 @@
-#include "plaintext/code_pages.h"
+#include "common/code_pages.h"
 
 #include <algorithm>
 
