@@ -1,5 +1,6 @@
 // Writes RTF documents for the benchmark to standard output.
 //   make_word_like_rtf word BYTES     a Word-like document of about BYTES bytes
+//   make_word_like_rtf oneline BYTES  the same document without line ends, as one line
 //   make_word_like_rtf KIND COUNT     a pathological input repeated COUNT times, KIND one of
 //                                     longline lfonly hex trailingpar braces
 //                                     nestedbold spaces unicode colortable
@@ -11,13 +12,13 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: make_word_like_rtf word BYTES | KIND COUNT\n", stderr);
+        std::fputs("usage: make_word_like_rtf word|oneline BYTES | KIND COUNT\n", stderr);
         return 1;
     }
     const std::string kind = argv[1];
     const uint64_t amount = std::strtoull(argv[2], nullptr, 10);
-    plenq::bench::Output out(stdout);
-    if (kind == "word") {
+    plenq::bench::Output out(stdout, kind == "oneline");
+    if (kind == "word" || kind == "oneline") {
         plenq::bench::WordLike(out, amount);
     } else if (!plenq::bench::Pathological(out, kind, amount)) {
         std::fprintf(stderr, "make_word_like_rtf: unknown kind '%s'\n", kind.c_str());

@@ -24,15 +24,26 @@ class Random {
     uint32_t state_ = 2463534242u;
 };
 
-// Collects the document, and streams it to `file` in 1 MB pieces when one is given.
+// Collects the document, and streams it to `file` in 1 MB pieces when one is given. With
+// `oneLine` the CR and LF characters are left out, so the document is a single line.
 class Output {
   public:
-    explicit Output(std::FILE* file = nullptr) : file_(file) {}
+    explicit Output(std::FILE* file = nullptr, bool oneLine = false)
+        : file_(file), oneLine_(oneLine) {}
     void Put(const std::string& s) { Put(s.data(), s.size()); }
     void Put(const char* s) { Put(s, std::strlen(s)); }
     void Put(const char* s, size_t n) {
-        buffer_.append(s, n);
-        written_ += n;
+        if (oneLine_) {
+            for (size_t i = 0; i < n; ++i) {
+                if (s[i] != '\r' && s[i] != '\n') {
+                    buffer_.push_back(s[i]);
+                    ++written_;
+                }
+            }
+        } else {
+            buffer_.append(s, n);
+            written_ += n;
+        }
         if (file_ != nullptr && buffer_.size() >= (1u << 20)) {
             Flush();
         }
@@ -49,6 +60,7 @@ class Output {
 
   private:
     std::FILE* file_;
+    bool oneLine_;
     std::string buffer_;
     uint64_t written_ = 0;
 };

@@ -2,7 +2,7 @@
 # Installs what building and testing need on Debian 12. Run as root or with sudo available.
 #   scripts/setup.sh            native build and tests (compiler, CMake, GoogleTest)
 #   scripts/setup.sh --windows  also MinGW-w64, widl and 32/64-bit Wine for the DLLs
-#   scripts/setup.sh --bench    also unrtf and Google Benchmark for the benchmark
+#   scripts/setup.sh --bench    also unrtf, catdoc and Google Benchmark for the benchmark
 set -euo pipefail
 
 want_windows=0
@@ -22,7 +22,7 @@ APT=(env DEBIAN_FRONTEND=noninteractive $SUDO apt-get -y -q -o DPkg::Lock::Timeo
 
 packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config)
 if [ "$want_bench" = 1 ]; then
-  packages+=(libbenchmark-dev unrtf time python3)
+  packages+=(libbenchmark-dev unrtf catdoc time python3)
 fi
 if [ "$want_windows" = 1 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
