@@ -207,7 +207,8 @@ void RunWordLoop(ConversionState& st) {
 }  // namespace
 
 std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions) {
-    return ConvertRTF(std::u16string(TrimLineBreaks(strRTF)), strOptions);
+    // The copy is untrimmed: the trim is not idempotent, so it is made once, below.
+    return ConvertRTF(std::u16string(strRTF), strOptions);
 }
 
 std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOptions) {

@@ -14,9 +14,37 @@
 
 namespace plenq::test {
 
-// Converts RTF given as UTF-8 and returns the HTML as UTF-8.
+// Converts through both overloads of ConvertRTF, the view one (which the DLL calls) and the
+// one that takes over the buffer (which the tool calls), and expects the same HTML or the same
+// error from both; returns the first one's HTML or raises its error.
+inline std::u16string ConvertBoth(std::u16string_view rtf, std::u16string_view options) {
+    std::u16string viaView;
+    try {
+        viaView = ConvertRTF(rtf, options);
+    } catch (const RunTimeError& e) {
+        int other = 0;
+        try {
+            ConvertRTF(std::u16string(rtf), options);
+        } catch (const RunTimeError& f) {
+            other = f.number();
+        }
+        EXPECT_EQ(other, e.number()) << "error of the buffer overload";
+        throw;
+    }
+    int other = 0;
+    try {
+        EXPECT_EQ(EncodeUtf8(ConvertRTF(std::u16string(rtf), options)), EncodeUtf8(viaView))
+            << "HTML of the buffer overload";
+    } catch (const RunTimeError& f) {
+        other = f.number();
+    }
+    EXPECT_EQ(other, 0) << "error of the buffer overload";
+    return viaView;
+}
+
+// Converts RTF given as UTF-8 (through both overloads) and returns the HTML as UTF-8.
 inline std::string Html(std::string_view rtf, std::string_view options = {}) {
-    return EncodeUtf8(ConvertRTF(DecodeUtf8(rtf), DecodeUtf8(options)));
+    return EncodeUtf8(ConvertBoth(DecodeUtf8(rtf), DecodeUtf8(options)));
 }
 
 // The error number the conversion raises, or 0 when it succeeds.

@@ -40,9 +40,9 @@ TEST(Corpus, EveryFileConverts) {
         SCOPED_TRACE(file.string());
         const std::u16string rtf = DecodeWindows1252(ReadBytes(file));
         try {
-            const std::u16string html = ConvertRTF(rtf, u"");
-            // A document with text gives some output, and the state is clean for the next one.
-            ConvertRTF(rtf, u"+CR+F=3-FF-ESC");
+            // Both overloads agree, and the state is clean for the next document.
+            const std::u16string html = ConvertBoth(rtf, u"");
+            ConvertBoth(rtf, u"+CR+F=3-FF-ESC");
             EXPECT_EQ(ConvertRTF(rtf, u""), html);
             ++converted;
         } catch (const RunTimeError& e) {

@@ -28,6 +28,10 @@ TEST(Driver, EmptyAndBareDocuments) {
         // Trailing CR LF and spaces are trimmed first, so the outer braces still go.
         {"{\\b x}\r\n  ", "<b>x</b>"},
         {"\r\n\r\n{\\b x}\r\n", "<b>x</b>"},
+        // The trim is made once: spaces it leaves at the end keep the braces, and the spaces
+        // inside them are text.
+        {"{  abc}   \r\n", "  abc"},
+        {"{ a}  \r\n", " a"},
         // A document that ends while formatting is open gets the closing tags.
         {R"(\b\i x)", "<b><i>x</i></b>"},
         // Breaks that no text follows leave no trace.
