@@ -32,6 +32,10 @@ constexpr DecodeTable kDecode;
 
 }  // namespace
 
+char16_t Windows1252Char(unsigned char byte) noexcept {
+    return kDecode.unit[byte];
+}
+
 std::u16string DecodeWindows1252(std::string_view bytes) {
     // Converted a block at a time through a small buffer, so the result is written once.
     std::u16string text;

@@ -10,6 +10,9 @@ namespace plenq {
 // that the code page leaves undefined (81, 8D, 8F, 90, 9D) become U+0081 ... U+009D.
 std::u16string DecodeWindows1252(std::string_view bytes);
 
+// The character of one Windows-1252 byte (undefined bytes as above).
+char16_t Windows1252Char(unsigned char byte) noexcept;
+
 // The Windows-1252 byte of a character, or -1 when the code page has none for it.
 int Windows1252Byte(char16_t c) noexcept;
 

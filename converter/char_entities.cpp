@@ -1,5 +1,7 @@
 #include "converter/char_entities.h"
 
+#include "converter/text_operations.h"
+
 namespace plenq::converter {
 
 namespace {
@@ -264,27 +266,14 @@ constexpr std::u16string_view kReplies[256] = {
     /* ff */ u"&yuml;",
 };
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
 }  // namespace
 
 std::u16string_view GetCharEntity(std::u16string_view code) {
     if (code.size() != 2) {
         return {};
     }
-    const int hi = HexValue(code[0]);
-    const int lo = HexValue(code[1]);
+    const int hi = HexDigitValue(code[0]);
+    const int lo = HexDigitValue(code[1]);
     if (hi < 0 || lo < 0) {
         return {};
     }

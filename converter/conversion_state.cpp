@@ -178,6 +178,7 @@ void ResetFontState(ConversionState& st) {
     st.strFace.clear();
     st.strSize.clear();
     st.lFontSize = 0;
+    st.lCodePageFont = -1;
 }
 
 void InitConversionState(ConversionState& st) {
@@ -190,6 +191,8 @@ void InitConversionState(ConversionState& st) {
     ResetFontState(st);
     st.ColorTable.assign(1, std::u16string());
     st.FontTable.assign(1, std::u16string());
+    st.FontCodePages.assign(1, EscapeCodePage());
+    st.DefaultCodePage = EscapeCodePage();
     st.SkipCount = 0;
     st.SkipDepth = 0;
     st.bLineStart = true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/escape_code_pages.h"
 #include "converter/line_cursor.h"
 
 namespace plenq::converter {
@@ -168,6 +169,13 @@ struct ConversionState {
     bool bUnicodePending = false;
     int32_t lUnicodeValue = 0;       // code point of the pending reply
     std::u16string strUnicodeExtra;  // characters of the "\u" word beyond the fallback
+
+    // Code pages of the "\'hh" escapes: each font's (parallel to FontTable), and the one in
+    // force where no font is (the document's default font's, else the document's own).
+    std::vector<EscapeCodePage> FontCodePages;
+    EscapeCodePage DefaultCodePage;
+    // Font of the last "\fN" word (also with faces off), -1 since the last reset.
+    int32_t lCodePageFont = -1;
 };
 
 // The calling thread's state.

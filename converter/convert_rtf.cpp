@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "common/run_time_error.h"
 #include "converter/code_lists.h"
 #include "converter/conversion_state.h"
+#include "converter/escape_code_pages.h"
 #include "converter/tables.h"
 #include "converter/text_operations.h"
 #include "converter/tokenizer.h"
@@ -227,6 +229,12 @@ std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOption
         ++doc.begin;
     }
     st.bListTable = Contains(doc.View(), u"\\list\\"sv);
+    // Escapes are read in the document's code page where no font names one.
+    const EscapeCodePage documentPage =
+        EscapeCodePage::Find(NumberAfter(doc.View(), u"\\ansicpg"sv).value_or(1252));
+    const std::optional<int64_t> defaultFont = NumberAfter(doc.View(), u"\\deff"sv);
+    st.DefaultCodePage = documentPage;
+    st.FontCodePages.assign(1, documentPage);
 
     {
         HeaderCutter cutter(doc);
@@ -235,11 +243,14 @@ std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOption
             ParseColorTable(group, st.ColorTable);
         }
         if (cutter.Cut(kFontTable, &group)) {
-            ParseFontTable(group, st.FontTable);
+            ParseFontTable(group, documentPage, st.FontTable, st.FontCodePages);
         }
         for (size_t k = kFontTable + 1; k < kHeaderCount; ++k) {
             cutter.Cut(k, nullptr);
         }
+    }
+    if (defaultFont && *defaultFont < static_cast<int64_t>(st.FontCodePages.size())) {
+        st.DefaultCodePage = st.FontCodePages[static_cast<size_t>(*defaultFont)];
     }
     if (st.bEscapeText) {
         EscapeDocumentText(doc.buf, doc.begin);

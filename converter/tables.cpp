@@ -108,8 +108,11 @@ void ParseColorTable(std::u16string_view s, std::vector<std::u16string>& ColorTa
     }
 }
 
-void ParseFontTable(std::u16string_view s, std::vector<std::u16string>& FontTable) {
+void ParseFontTable(std::u16string_view s, const EscapeCodePage& document,
+                    std::vector<std::u16string>& FontTable,
+                    std::vector<EscapeCodePage>& FontCodePages) {
     FontTable.assign(1, std::u16string());
+    FontCodePages.assign(1, document);
     const int64_t length = static_cast<int64_t>(s.size());
     int64_t n = 0;
     int64_t depth = 0;  // carries over from one entry to the next
@@ -125,6 +128,8 @@ void ParseFontTable(std::u16string_view s, std::vector<std::u16string>& FontTabl
     std::u16string next;
     while (f != 0 && f <= e) {
         FontTable.resize(static_cast<size_t>(n) + 1);
+        FontCodePages.resize(static_cast<size_t>(n) + 1, document);
+        const int64_t entryStart = f;
         // The name starts after the first space outside inner groups, or after the "}" that
         // closes an inner group such as the panose group.
         char16_t c = CharAt(s, f);
@@ -135,8 +140,10 @@ void ParseFontTable(std::u16string_view s, std::vector<std::u16string>& FontTabl
             if (f > length) {
                 // Inner groups still open at the end of the table: keep the entries read so far.
                 FontTable.resize(n == 0 ? 1 : static_cast<size_t>(n));
+                FontCodePages.resize(FontTable.size());
                 if (n == 0) {
                     FontTable[0].clear();
+                    FontCodePages[0] = document;
                 }
                 return;
             }
@@ -156,8 +163,20 @@ void ParseFontTable(std::u16string_view s, std::vector<std::u16string>& FontTabl
         if (semicolon == 0) {
             RaiseError(kInvalidProcedureCall);
         }
-        FontTable[static_cast<size_t>(n)].assign(s.substr(
-            static_cast<size_t>(nameStart - 1), static_cast<size_t>(semicolon - nameStart)));
+        // The character set is the first one between the entry's "\f" and its ";".
+        int64_t charset = -1;
+        const size_t setAt = FindText(s.substr(0, static_cast<size_t>(semicolon - 1)),
+                                      u"\\fcharset"sv, static_cast<size_t>(entryStart - 1));
+        if (setAt != std::u16string_view::npos) {
+            charset =
+                NumberAfter(s.substr(setAt, semicolon - 1 - setAt), u"\\fcharset"sv).value_or(-1);
+        }
+        const EscapeCodePage page = FontCodePage(charset, document);
+        FontCodePages[static_cast<size_t>(n)] = page;
+        FontTable[static_cast<size_t>(n)] =
+            CleanFaceName(s.substr(static_cast<size_t>(nameStart - 1),
+                                   static_cast<size_t>(semicolon - nameStart)),
+                          page);
         next.assign(u"\\f"sv);
         AppendDecimal(next, n + 1);
         f = InStr(nameStart, s, next);

@@ -5,13 +5,19 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/escape_code_pages.h"
+
 namespace plenq::converter {
 
 // Colour n of the document as six (or more) upper-case hexadecimal digits, red, green, blue;
 // element 0 stays empty. Raises RunTimeError 13 or 5 on malformed entries.
 void ParseColorTable(std::u16string_view group, std::vector<std::u16string>& ColorTable);
 
-// Face names by font number from 0. Raises RunTimeError 5 when a name has no ";".
-void ParseFontTable(std::u16string_view group, std::vector<std::u16string>& FontTable);
+// Face names by font number from 0, cleaned of control words and groups, and the code page of
+// each font (its "\fcharset", else the document's page). Raises RunTimeError 5 when a name
+// has no ";".
+void ParseFontTable(std::u16string_view group, const EscapeCodePage& document,
+                    std::vector<std::u16string>& FontTable,
+                    std::vector<EscapeCodePage>& FontCodePages);
 
 }  // namespace plenq::converter

@@ -95,6 +95,16 @@ std::u16string ReplaceText(std::u16string_view text, std::u16string_view find,
 }
 
 std::optional<int32_t> ParseNumericParameter(std::u16string_view text) {
+    bool overflow = false;
+    const std::optional<int32_t> value = ParseNumericParameter(text, overflow);
+    if (overflow) {
+        RaiseError(kOverflow);
+    }
+    return value;
+}
+
+std::optional<int32_t> ParseNumericParameter(std::u16string_view text, bool& overflow) {
+    overflow = false;
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -131,7 +141,8 @@ std::optional<int32_t> ParseNumericParameter(std::u16string_view text) {
         ++s;
     }
     if (intEnd - s > 10) {
-        RaiseError(kOverflow);
+        overflow = true;
+        return std::nullopt;
     }
     int64_t magnitude = 0;
     for (size_t k = s; k < intEnd; ++k) {
@@ -156,7 +167,8 @@ std::optional<int32_t> ParseNumericParameter(std::u16string_view text) {
     }
     const int64_t value = negative ? -magnitude : magnitude;
     if (value < INT32_MIN || value > INT32_MAX) {
-        RaiseError(kOverflow);
+        overflow = true;
+        return std::nullopt;
     }
     return static_cast<int32_t>(value);
 }

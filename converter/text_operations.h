@@ -51,6 +51,24 @@ inline bool IsDigit(char16_t c) {
 // 32 bits.
 std::optional<int32_t> ParseNumericParameter(std::u16string_view text);
 
+// The same without the error: a value that does not fit 32 bits sets `overflow` and gives
+// nothing.
+std::optional<int32_t> ParseNumericParameter(std::u16string_view text, bool& overflow);
+
+// Value of a hexadecimal digit of either case, or -1.
+inline int HexDigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
 // Length of the character unit at the start of `text`: an entity that the escaping of the
 // document text wrote for one character ("&amp;", "&lt;", "&gt;") when `escaped`, else one.
 inline size_t UnitLength(std::u16string_view text, bool escaped) {

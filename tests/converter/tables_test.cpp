@@ -66,8 +66,6 @@ TEST(FontTable, Entries) {
         // Without ";}}" the table is empty.
         {"{\\fonttbl{\\f0 Arial;}\r\n}\\f0 a", "a"},
         {R"(\f0 a)", "a"},
-        // The name is taken as written, spaces and escapes included.
-        {R"({\fonttbl{\f0 Caf\'e9 Sans ;}}\f0 a)", R"(<font face="Caf\'e9 Sans ">a</font>)"},
         // An inner group ending in ";}}" ends the table early.
         {R"({\fonttbl{\f0{\*\falt{Foo;}}Arial;}{\f1 B;}}\f0 a\f1 b)",
          R"(<font face="Arial">a</font>b)"},
@@ -78,6 +76,67 @@ TEST(FontTable, Entries) {
          R"(<font face="Arial">a</font>b<font face="Arial">c</font>)"},
         {R"({\fonttbl{\f0 Arial;}}\f-1 a)", "a"},
         {R"(\f3 a)", "a"},
+    });
+}
+
+// The name is read where the table reader finds it and then cleaned of control words,
+// groups and braces; escapes become characters, spaces at the ends go.
+TEST(FontTable, FacesAreCleaned) {
+    ExpectConversions({
+        // As Word 2007 and later write the table: the name scan stops after "\fbidi".
+        {R"({\fonttbl{\f0\fbidi \froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;})"
+         R"({\f1\fbidi \fswiss\fcharset0\fprq2{\*\panose 020b0604020202020204}Arial;}})"
+         R"(\f0 a\f1 b)",
+         R"(<font face="Times New Roman">a</font><font face="Arial">b</font>)"},
+        {R"({\fonttbl{\f0\fswiss\fcharset0 Arial{\*\falt Helvetica};}}\f0 a)",
+         R"(<font face="Arial">a</font>)"},
+        // Names already clean stay as they are.
+        {R"({\fonttbl{\f0\fnil\fcharset0 Arial;}}\f0 a)", R"(<font face="Arial">a</font>)"},
+        {R"({\fonttbl{\f0 Courier  New;}}\f0 a)", R"(<font face="Courier  New">a</font>)"},
+        // Control words with signed numbers and their one space, control symbols, stray braces.
+        {R"({\fonttbl{\f0\fbidi \fprq-2 \fcharset0  A\~B\-C\\D\*E\{F\}G;}}\f0 a)",
+         R"(<font face="ABCDEFG">a</font>)"},
+        {R"({\fonttbl{\f0\fbidi \fnil A\b B;}}\f0 a)", R"(<font face="AB">a</font>)"},
+        {R"({\fonttbl{\f0\fbidi \fnil A\fprq2x;}}\f0 a)", R"(<font face="Ax">a</font>)"},
+        // Nested groups go whole; a group left open runs to the end of the name; a brace
+        // without its partner goes alone.
+        {R"({\fonttbl{\f0\fbidi \fnil X{\*\falt {Y}Z}W;}}\f0 a)", R"(<font face="XW">a</font>)"},
+        {R"({\fonttbl{\f0\fbidi \fnil Arial{\*\falt Helv;x};}}\f0 a)",
+         R"(<font face="Arial">a</font>)"},
+        {R"({\fonttbl{\f0 A}B{C;}}\f0 a)", R"(<font face="AB">a</font>)"},
+        // Nothing left: an empty face.
+        {R"({\fonttbl{\f0\fbidi {\*\panose 00};}}\f0 a)", "a"},
+        {R"({\fonttbl{\f0 \'zz\';}}\f0 a)", "a"},
+        // A decoded quote or ampersand is escaped in the attribute like any other.
+        {R"({\fonttbl{\f0 A\'22\'26B;}}\f0 a)", R"(<font face="A&quot;&amp;B">a</font>)"},
+        {R"({\fonttbl{\f0 A\'22B;}}\f0 a)", R"(<font face="A"B">a</font>)", "-ESC"},
+    });
+}
+
+// Escapes in a name are characters of the entry's character set, else of the document's code
+// page, else of Windows-1252.
+TEST(FontTable, FacesWrittenAsEscapes) {
+    ExpectConversions({
+        {R"({\fonttbl{\f0\fnil Caf\'e9 Sans ;}}\f0 a)", "<font face=\"Caf\u00e9 Sans\">a</font>"},
+        {R"({\fonttbl{\f0\fnil Caf\'E9\'80;}}\f0 a)", "<font face=\"Caf\u00e9\u20ac\">a</font>"},
+        {R"({\fonttbl{\f0\fnil\fcharset134 \'cb\'ce\'cc\'e5;}}\f0 a)",
+         "<font face=\"\u5b8b\u4f53\">a</font>"},
+        {R"({\fonttbl{\f0\fnil\fcharset204 \'cf\'f0\'e8\'ec\'e5\'f0;}}\f0 a)",
+         "<font face=\"\u041f\u0440\u0438\u043c\u0435\u0440\">a</font>"},
+        // Without a character set, or with the default one, the document's code page.
+        {R"({\rtf1\ansi\ansicpg1250{\fonttbl{\f0\fnil \'e8\'ed;}{\f1\fcharset1 \'b9;}}\f0 a\f1 b})",
+         "<font face=\"\u010d\u00ed\">a</font><font face=\"\u0105\">b</font>"},
+        // The entry's own set wins over the document's page; the symbol set reads as
+        // Windows-1252.
+        {R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset0 \'e9;}{\f1\fcharset2 \'e8;}}\f0 a\f1 b})",
+         "<font face=\"\u00e9\">a</font><font face=\"\u00e8\">b</font>"},
+        // A double-byte character takes the next escape or the next character as its trail;
+        // a lead byte without one is a replacement character.
+        {R"({\fonttbl{\f0\fcharset128 \'82\'a0\'81A\'82;}}\f0 a)",
+         "<font face=\"\u3042\u3001\ufffd\">a</font>"},
+        {R"({\fonttbl{\f0\fcharset128 \'82 x;}}\f0 a)", "<font face=\"\ufffd x\">a</font>"},
+        // The first "\fcharset" of the entry counts, also after the name's start.
+        {R"({\fonttbl{\f0\fcharset204\fcharset0 \'cf;}}\f0 a)", "<font face=\"\u041f\">a</font>"},
     });
 }
 
