@@ -5,14 +5,36 @@
 #include <cstring>
 #include <vector>
 
+#include "common/text_encoding.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#endif
+
 namespace plenq::ini {
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+// The engine works on the file's own code units: bytes of an ANSI file, UTF-16 units of a
+// Unicode one, so that untouched lines keep every character they hold.
+template <class C>
+using View = std::basic_string_view<C>;
+template <class C>
+using Text = std::basic_string<C>;
+
+template <class C>
+bool IsBlank(C c) {
+    return c == C(' ') || c == C('\t') || c == C('\v') || c == C('\f');
 }
 
-std::string_view Trim(std::string_view s) {
+template <class C>
+View<C> TrimBlanks(View<C> s) {
     while (!s.empty() && IsBlank(s.front())) {
         s.remove_prefix(1);
     }
@@ -22,16 +44,34 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// Names lose spaces only: tabs, VT, CR and LF stay part of them.
+template <class C>
+View<C> TrimSpaces(View<C> s) {
+    while (!s.empty() && s.front() == C(' ')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && s.back() == C(' ')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+template <class C>
+View<C> CutAtNul(View<C> s) {
+    return s.substr(0, s.find(C('\0')));
+}
+
 // Upper case of a Windows-1252 byte.
-unsigned char Fold(unsigned char c) {
+unsigned Fold(char byte) {
+    const unsigned char c = static_cast<unsigned char>(byte);
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
-        return c - 0x20;
+        return c - 0x20u;
     }
     switch (c) {
         case 0x9A:
         case 0x9C:
         case 0x9E:
-            return c - 0x10;
+            return c - 0x10u;
         case 0xFF:
             return 0x9F;
         default:
@@ -39,148 +79,173 @@ unsigned char Fold(unsigned char c) {
     }
 }
 
-bool SameName(std::string_view a, std::string_view b) {
+// The same folding for the characters of Windows-1252 in UTF-16, so that a name matches alike
+// in an ANSI and in a Unicode file.
+unsigned Fold(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+        return c - 0x20u;
+    }
+    switch (c) {
+        case 0x0161:  // š
+        case 0x0153:  // œ
+        case 0x017E:  // ž
+            return c - 1u;
+        case 0x00FF:  // ÿ
+            return 0x0178;
+        default:
+            return c;
+    }
+}
+
+template <class C>
+bool SameName(View<C> a, View<C> b) {
     if (a.size() != b.size()) {
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) {
+        if (Fold(a[i]) != Fold(b[i])) {
             return false;
         }
     }
     return true;
 }
 
-struct Entry {
-    std::string_view name;
-    std::optional<std::string_view> value;
-    size_t lineStart;
-    size_t lineEnd;   // after the line end
+// Conversions between ANSI arguments and results and the file's code units.
+template <class C>
+struct Units;
+
+template <>
+struct Units<char> {
+    static std::string_view FromAnsi(std::string_view s) { return s; }
+    static std::string_view ToAnsi(std::string_view s) { return s; }
+};
+
+template <>
+struct Units<char16_t> {
+    static std::u16string FromAnsi(std::string_view s) { return DecodeWindows1252(s); }
+    static std::string ToAnsi(std::u16string_view s) { return EncodeWindows1252(s); }
+};
+
+template <class C>
+void AppendAscii(Text<C>& out, std::string_view ascii) {
+    for (char c : ascii) {
+        out.push_back(C(c));
+    }
+}
+
+template <class C>
+struct Line {
+    bool isComment;
+    View<C> name;  // of a key line
+    std::optional<View<C>> value;
+    size_t start;
+    size_t textEnd;   // end of the line's text (a NUL ends it early)
+    size_t breakAt;   // start of the line end, or the end of the file
+    size_t next;      // after the line end
     size_t equalsAt;  // offset of the "=", or npos
-    size_t textEnd;   // end of the line's text
 };
 
+template <class C>
 struct Section {
-    std::string_view name;
-    bool hasHeader;
-    size_t start;           // header line start (0 for the unnamed first section)
-    size_t end;             // start of the next header, or the file size
-    size_t afterLastLine;   // end of the last non-blank line, header included
-    bool lastLineHasBreak;  // whether that line has a line end
-    std::vector<Entry> entries;
+    View<C> name;
+    size_t start;                // of the header line
+    size_t end;                  // start of the next header, or the end of the file
+    size_t insertAt;             // after the last key line, or after the header when there is none
+    bool insertNeedsBreak;       // the line before insertAt is the file's last and has no line end
+    std::vector<Line<C>> lines;  // its keys and comments, in file order
 };
 
-// The file as sections of entries, with byte offsets for editing in place.
+// The file as sections of key and comment lines, with offsets for editing in place.
+template <class C>
 class Layout {
   public:
-    explicit Layout(std::string_view bytes) {
-        sections_.push_back(Section{{}, false, 0, bytes.size(), 0, true, {}});
+    explicit Layout(View<C> text) {
         size_t pos = 0;
-        while (pos < bytes.size()) {
+        while (pos < text.size()) {
             size_t breakAt = pos;
-            while (breakAt < bytes.size() && bytes[breakAt] != '\n' && bytes[breakAt] != '\r') {
+            while (breakAt < text.size() && text[breakAt] != C('\n') && text[breakAt] != C('\r')) {
                 ++breakAt;
             }
             size_t next = breakAt;
-            if (next < bytes.size()) {
-                next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n')
-                            ? 2
-                            : 1;
+            if (next < text.size()) {
+                next +=
+                    (text[next] == C('\r') && next + 1 < text.size() && text[next + 1] == C('\n'))
+                        ? 2
+                        : 1;
             }
-            AddLine(bytes, pos, breakAt, next);
+            AddLine(text, pos, breakAt, next);
             pos = next;
         }
     }
 
-    std::vector<Section>& sections() { return sections_; }
+    const std::vector<Section<C>>& sections() const { return sections_; }
 
-    Section* Find(std::string_view name) {
-        const std::string_view wanted = Trim(name);
-        for (Section& s : sections_) {
-            if (SameName(s.name, wanted)) {
+    const Section<C>* Find(View<C> name) const {
+        for (const Section<C>& s : sections_) {
+            if (SameName(s.name, name)) {
                 return &s;
             }
         }
         return nullptr;
     }
 
-    static Entry* FindEntry(Section& section, std::string_view name) {
-        const std::string_view wanted = Trim(name);
-        for (Entry& e : section.entries) {
-            if (SameName(e.name, wanted)) {
-                return &e;
+    static const Line<C>* FindKey(const Section<C>& section, View<C> name) {
+        for (const Line<C>& line : section.lines) {
+            if (!line.isComment && SameName(line.name, name)) {
+                return &line;
             }
         }
         return nullptr;
     }
 
   private:
-    void AddLine(std::string_view bytes, size_t start, size_t breakAt, size_t next) {
-        std::string_view text = bytes.substr(start, breakAt - start);
-        const size_t nul = text.find('\0');
-        if (nul != std::string_view::npos) {
-            text = text.substr(0, nul);
+    void AddLine(View<C> file, size_t start, size_t breakAt, size_t next) {
+        const View<C> text = CutAtNul(file.substr(start, breakAt - start));
+        View<C> lead = text;
+        while (!lead.empty() && IsBlank(lead.front())) {
+            lead.remove_prefix(1);
         }
-        const std::string_view trimmed = Trim(text);
-        if (trimmed.empty()) {
+        if (lead.empty()) {
             return;
         }
-        const size_t close = trimmed.rfind(']');
-        if (trimmed.front() == '[' && close != std::string_view::npos && close > 0) {
-            sections_.back().end = start;
-            sections_.push_back(Section{Trim(trimmed.substr(1, close - 1)),
-                                        true,
-                                        start,
-                                        bytes.size(),
-                                        next,
-                                        breakAt != next,
-                                        {}});
+        if (lead.front() == C('[')) {
+            const View<C> inside = lead.substr(1);
+            if (!sections_.empty()) {
+                sections_.back().end = start;
+            }
+            sections_.push_back(Section<C>{TrimSpaces(inside.substr(0, inside.find(C(']')))),
+                                           start,
+                                           file.size(),
+                                           next,
+                                           breakAt == next,
+                                           {}});
             return;
         }
-        Entry e{{}, std::nullopt, start, next, std::string_view::npos, start + text.size()};
-        const size_t equals = text.find('=');
-        if (equals == std::string_view::npos) {
-            e.name = trimmed;
-        } else {
-            e.name = Trim(text.substr(0, equals));
-            e.value = Trim(text.substr(equals + 1));
-            e.equalsAt = start + equals;
+        if (sections_.empty()) {
+            return;  // before the first header: no name reaches these lines
         }
-        Section& s = sections_.back();
-        s.entries.push_back(e);
-        s.afterLastLine = next;
-        s.lastLineHasBreak = breakAt != next;
+        Section<C>& s = sections_.back();
+        Line<C> line{lead.front() == C(';'), {},      std::nullopt, start,
+                     start + text.size(),    breakAt, next,         View<C>::npos};
+        if (!line.isComment) {
+            const size_t equals = text.find(C('='));
+            if (equals == View<C>::npos) {
+                line.name = TrimSpaces(text);
+            } else {
+                line.name = TrimSpaces(text.substr(0, equals));
+                line.value = TrimBlanks(text.substr(equals + 1));
+                line.equalsAt = start + equals;
+            }
+            s.insertAt = next;
+            s.insertNeedsBreak = breakAt == next;
+        }
+        s.lines.push_back(line);
     }
 
-    std::vector<Section> sections_;
+    std::vector<Section<C>> sections_;
 };
 
-enum class ReadResult { kRead, kMissing, kFailed };
-
-ReadResult ReadFile(const std::string& path, std::string& bytes) {
-    errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
-    }
-    char chunk[1 << 16];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        bytes.append(chunk, n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? ReadResult::kFailed : ReadResult::kRead;
-}
-
-bool WriteFile(const std::string& path, std::string_view bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
-}
+// ---- Copying results into the caller's buffer (ANSI bytes)
 
 uint32_t CopyText(std::string_view text, char* buffer, uint32_t size) {
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;
@@ -207,32 +272,25 @@ uint32_t CopyUnquoted(std::string_view text, char* buffer, uint32_t size) {
 // The default text: trailing spaces cut (when it stands for a value, not for a list of key
 // names), then copied as a value.
 uint32_t CopyDefault(NullableBytes defaultText, bool cutSpaces, char* buffer, uint32_t size) {
-    std::string_view d = defaultText.value_or(std::string_view());
-    const size_t nul = d.find('\0');
-    if (nul != std::string_view::npos) {
-        d = d.substr(0, nul);
-    }
+    std::string_view d = CutAtNul(defaultText.value_or(std::string_view()));
     while (cutSpaces && d.size() > 1 && d.back() == ' ') {
         d.remove_suffix(1);
     }
     return CopyUnquoted(d, buffer, size);
 }
 
-// Names each followed by a NUL and the list by another. A list that does not fit with room
-// to spare is cut to two bytes less than the buffer and ended by two NULs.
-uint32_t CopyList(const std::vector<std::string_view>& names, char* buffer, uint32_t size) {
-    std::string list;
-    for (std::string_view name : names) {
-        list.append(name);
-        list.push_back('\0');
-    }
+// `list` holds names each followed by a NUL; the list is ended by another. A list that does
+// not fit with room to spare is cut to two bytes less than the buffer and ended by two NULs.
+uint32_t CopyList(std::string_view list, char* buffer, uint32_t size) {
     if (list.size() + 2 > size) {
         std::memcpy(buffer, list.data(), size - 2);
         buffer[size - 2] = '\0';
         buffer[size - 1] = '\0';
         return size - 2;
     }
-    std::memcpy(buffer, list.data(), list.size());
+    if (!list.empty()) {
+        std::memcpy(buffer, list.data(), list.size());
+    }
     buffer[list.size()] = '\0';
     if (list.empty()) {
         buffer[1] = '\0';
@@ -240,9 +298,275 @@ uint32_t CopyList(const std::vector<std::string_view>& names, char* buffer, uint
     return static_cast<uint32_t>(list.size());
 }
 
-std::string_view CutAtNul(std::string_view s) {
-    return s.substr(0, s.find('\0'));
+template <class C>
+uint32_t ReadFrom(View<C> file, NullableBytes section, NullableBytes key, NullableBytes defaultText,
+                  char* buffer, uint32_t size) {
+    const Layout<C> layout(file);
+    std::string list;
+    if (!section.has_value()) {
+        for (const Section<C>& s : layout.sections()) {
+            if (!s.name.empty()) {
+                list.append(Units<C>::ToAnsi(s.name));
+                list.push_back('\0');
+            }
+        }
+        return CopyList(list, buffer, size);
+    }
+    const auto sectionName = Units<C>::FromAnsi(CutAtNul(*section));
+    const Section<C>* s = layout.Find(TrimSpaces(View<C>(sectionName)));
+    if (!key.has_value()) {
+        if (s != nullptr) {
+            for (const Line<C>& line : s->lines) {
+                if (line.value.has_value()) {
+                    list.append(Units<C>::ToAnsi(line.name));
+                    list.push_back('\0');
+                }
+            }
+        }
+        // An empty list, or one whose first name is empty or cut away, gives the default.
+        const uint32_t n = CopyList(list, buffer, size);
+        if (buffer[0] == '\0') {
+            return CopyDefault(defaultText, false, buffer, size);
+        }
+        return n;
+    }
+    const auto keyName = Units<C>::FromAnsi(CutAtNul(*key));
+    const Line<C>* line =
+        s == nullptr ? nullptr : Layout<C>::FindKey(*s, TrimSpaces(View<C>(keyName)));
+    if (line == nullptr || !line->value.has_value()) {
+        return CopyDefault(defaultText, true, buffer, size);
+    }
+    return CopyUnquoted(Units<C>::ToAnsi(*line->value), buffer, size);
 }
+
+// The file's text after the write, or nothing when the write changes nothing.
+template <class C>
+std::optional<Text<C>> Edit(View<C> file, std::string_view section, NullableBytes key,
+                            NullableBytes value) {
+    const Layout<C> layout(file);
+    const auto sectionText = Units<C>::FromAnsi(CutAtNul(section));
+    const View<C> sectionName = TrimSpaces(View<C>(sectionText));
+    const Section<C>* s = layout.Find(sectionName);
+    Text<C> out;
+    if (!key.has_value()) {
+        if (s == nullptr) {
+            return std::nullopt;
+        }
+        // The header and the keys go; the comments stay where they were.
+        out.append(file.substr(0, s->start));
+        for (const Line<C>& line : s->lines) {
+            if (line.isComment) {
+                out.append(file.substr(line.start, line.next - line.start));
+            }
+        }
+        out.append(file.substr(s->end));
+        return out;
+    }
+    const auto keyText = Units<C>::FromAnsi(CutAtNul(*key));
+    const View<C> keyName = TrimSpaces(View<C>(keyText));
+    const Line<C>* line = s == nullptr ? nullptr : Layout<C>::FindKey(*s, keyName);
+    if (!value.has_value()) {
+        if (line == nullptr) {
+            return std::nullopt;
+        }
+        out.append(file.substr(0, line->start));
+        out.append(file.substr(line->next));
+        return out;
+    }
+    const auto valueText = Units<C>::FromAnsi(CutAtNul(*value));
+    if (line != nullptr) {
+        // The key as the file spells it, the line's own line end, CR LF when it had none.
+        const bool hasEquals = line->equalsAt != View<C>::npos;
+        out.append(file.substr(0, hasEquals ? line->equalsAt + 1 : line->textEnd));
+        if (!hasEquals) {
+            out.push_back(C('='));
+        }
+        out.append(valueText);
+        out.append(file.substr(line->textEnd));
+        if (line->breakAt == file.size()) {
+            AppendAscii(out, "\r\n");
+        }
+        return out;
+    }
+    Text<C> entry(keyName);
+    entry.push_back(C('='));
+    entry.append(valueText);
+    AppendAscii(entry, "\r\n");
+    if (s != nullptr) {
+        out.append(file.substr(0, s->insertAt));
+        if (s->insertNeedsBreak) {
+            AppendAscii(out, "\r\n");
+        }
+        out.append(entry);
+        out.append(file.substr(s->insertAt));
+        return out;
+    }
+    out.append(file);
+    if (!out.empty() && out.back() != C('\n') && out.back() != C('\r')) {
+        AppendAscii(out, "\r\n");
+    }
+    out.push_back(C('['));
+    out.append(sectionName);
+    out.push_back(C(']'));
+    AppendAscii(out, "\r\n");
+    out.append(entry);
+    return out;
+}
+
+// ---- Files
+
+// A file's contents: ANSI bytes, or UTF-16LE units after the byte order mark (an odd last
+// byte is kept as it is).
+struct FileText {
+    std::string bytes;
+    bool unicode = false;
+    std::u16string units;
+    std::string_view oddByte;
+
+    void Decode() {
+        unicode = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+        if (!unicode) {
+            return;
+        }
+        const size_t n = (bytes.size() - 2) / 2;
+        units.resize(n);
+        const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data()) + 2;
+        for (size_t i = 0; i < n; ++i) {
+            units[i] = static_cast<char16_t>(in[2 * i] | (in[2 * i + 1] << 8));
+        }
+        oddByte = std::string_view(bytes).substr(2 + 2 * n);
+    }
+
+    std::string Encode(std::u16string_view text) const {
+        std::string out("\xFF\xFE", 2);
+        out.reserve(2 + 2 * text.size() + oddByte.size());
+        for (char16_t u : text) {
+            out.push_back(static_cast<char>(u & 0xFF));
+            out.push_back(static_cast<char>(u >> 8));
+        }
+        out.append(oddByte);
+        return out;
+    }
+};
+
+enum class ReadResult { kRead, kMissing, kFailed };
+
+ReadResult ReadFile(const std::string& path, std::string& bytes) {
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
+    }
+    char chunk[1 << 16];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        bytes.append(chunk, n);
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? ReadResult::kFailed : ReadResult::kRead;
+}
+
+#ifdef _WIN32
+
+// Writes `bytes` to a new file beside `path`, then moves it over `path`.
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return false;
+    }
+    const size_t cut = path.find_last_of("\\/:");
+    const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
+    char temp[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "ini", 0, temp) == 0) {
+        return false;
+    }
+    HANDLE h =
+        CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = h != INVALID_HANDLE_VALUE;
+    while (ok && !bytes.empty()) {
+        const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : DWORD(bytes.size());
+        DWORD written = 0;
+        ok = WriteFile(h, bytes.data(), chunk, &written, nullptr) != FALSE && written > 0;
+        bytes.remove_prefix(written);
+    }
+    if (h != INVALID_HANDLE_VALUE) {
+        ok = FlushFileBuffers(h) != FALSE && ok;
+        ok = CloseHandle(h) != FALSE && ok;
+    }
+    if (ok && MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    DeleteFileA(temp);
+    return false;
+}
+
+#else
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Writes `bytes` to a new file in the folder of `path`, with the old file's owner and mode,
+// then renames it over `path`: readers see the old file or the new one, never a part.
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+    // A symbolic link stays a link; the file it points to is the one replaced.
+    std::string target = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        return false;  // a file we may not write stays as it is
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = folder + "." + base.substr(0, 64) + "." + std::to_string(::getpid()) + "-" +
+               std::to_string(counter++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    if (exists) {
+        // Only a privileged caller can give the file to another owner; else it becomes ours.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            errno = 0;
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            errno = 0;
+        }
+    }
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(temp.c_str());
+    return false;
+}
+
+#endif
 
 }  // namespace
 
@@ -255,43 +579,15 @@ uint32_t ReadString(NullableBytes section, NullableBytes key, NullableBytes defa
         buffer[0] = '\0';
         return 0;
     }
-    std::string bytes;
+    FileText text;
     if (file.has_value()) {
-        ReadFile(std::string(CutAtNul(*file)), bytes);
+        ReadFile(std::string(CutAtNul(*file)), text.bytes);
+        text.Decode();
     }
-    Layout layout(bytes);
-    if (!section.has_value()) {
-        std::vector<std::string_view> names;
-        for (const Section& s : layout.sections()) {
-            if (!s.name.empty()) {
-                names.push_back(s.name);
-            }
-        }
-        return CopyList(names, buffer, size);
+    if (text.unicode) {
+        return ReadFrom<char16_t>(text.units, section, key, defaultText, buffer, size);
     }
-    Section* s = layout.Find(CutAtNul(*section));
-    if (!key.has_value()) {
-        std::vector<std::string_view> names;
-        if (s != nullptr) {
-            for (const Entry& e : s->entries) {
-                // Lines starting with ";" are comments to the listing, though readable by name.
-                if (e.value.has_value() && (e.name.empty() || e.name.front() != ';')) {
-                    names.push_back(e.name);
-                }
-            }
-        }
-        // An empty list, or one whose first name is empty or cut away, gives the default.
-        const uint32_t n = CopyList(names, buffer, size);
-        if (buffer[0] == '\0') {
-            return CopyDefault(defaultText, false, buffer, size);
-        }
-        return n;
-    }
-    const Entry* e = s == nullptr ? nullptr : Layout::FindEntry(*s, CutAtNul(*key));
-    if (e == nullptr || !e->value.has_value()) {
-        return CopyDefault(defaultText, true, buffer, size);
-    }
-    return CopyUnquoted(*e->value, buffer, size);
+    return ReadFrom<char>(text.bytes, section, key, defaultText, buffer, size);
 }
 
 bool WriteString(NullableBytes section, NullableBytes key, NullableBytes value,
@@ -300,66 +596,25 @@ bool WriteString(NullableBytes section, NullableBytes key, NullableBytes value,
         return false;
     }
     const std::string path(CutAtNul(*file));
-    std::string bytes;
-    const ReadResult read = ReadFile(path, bytes);
+    FileText text;
+    const ReadResult read = ReadFile(path, text.bytes);
     if (read == ReadResult::kFailed) {
         return false;
     }
-    const std::string_view sectionName = CutAtNul(*section);
-    Layout layout(bytes);
-    Section* s = layout.Find(sectionName);
-    std::string out;
-    if (!key.has_value()) {
-        if (s == nullptr || s->start == s->end) {
-            return true;  // nothing to delete: the file is left alone, or not created
+    text.Decode();
+    std::optional<std::string> out;
+    if (text.unicode) {
+        if (auto units = Edit<char16_t>(text.units, *section, key, value)) {
+            out = text.Encode(*units);
         }
-        out = bytes.substr(0, s->start) + bytes.substr(s->end);
-        return WriteFile(path, out);
+    } else {
+        out = Edit<char>(text.bytes, *section, key, value);
     }
-    const std::string_view keyName = CutAtNul(*key);
-    Entry* e = s == nullptr ? nullptr : Layout::FindEntry(*s, keyName);
-    if (!value.has_value()) {
-        if (e == nullptr) {
-            return true;
-        }
-        out = bytes.substr(0, e->lineStart) + bytes.substr(e->lineEnd);
-        return WriteFile(path, out);
+    if (out.has_value()) {
+        return ReplaceFile(path, *out);
     }
-    const std::string_view valueText = CutAtNul(*value);
-    if (e != nullptr) {
-        // Keep the key as the file spells it, and the line's own line end.
-        const size_t keep = e->equalsAt != std::string_view::npos ? e->equalsAt + 1 : e->textEnd;
-        out = bytes.substr(0, keep);
-        if (e->equalsAt == std::string_view::npos) {
-            out.push_back('=');
-        }
-        out.append(valueText);
-        out.append(bytes, e->textEnd, std::string::npos);
-        return WriteFile(path, out);
-    }
-    std::string line(keyName);
-    line += '=';
-    line.append(valueText);
-    line += "\r\n";
-    if (s != nullptr) {
-        const size_t at = s->afterLastLine;
-        out = bytes.substr(0, at);
-        if (!s->lastLineHasBreak) {
-            out += "\r\n";
-        }
-        out += line;
-        out.append(bytes, at, std::string::npos);
-        return WriteFile(path, out);
-    }
-    out = bytes;
-    if (!out.empty() && out.back() != '\n' && out.back() != '\r') {
-        out += "\r\n";
-    }
-    out += '[';
-    out.append(sectionName);
-    out += "]\r\n";
-    out += line;
-    return WriteFile(path, out);
+    // Nothing to delete: an existing file stays untouched, a missing one is created empty.
+    return read == ReadResult::kRead || ReplaceFile(path, {});
 }
 
 }  // namespace plenq::ini

@@ -1,11 +1,15 @@
 #include "settings/ini_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -112,21 +116,85 @@ TEST_F(IniTest, LargeFile) {
 }
 
 TEST_F(IniTest, MissingFileAndFolder) {
-    WriteIniSetting(file_, u"S", u"k", std::nullopt);
-    WriteIniSetting(file_, u"S", std::nullopt, std::nullopt);
-    WriteIniSetting(file_, u"", std::nullopt, std::nullopt);
-    EXPECT_FALSE(fs::exists(path_));
     EXPECT_EQ(Read(u"S", u"k", u"d"), u"d");
     EXPECT_EQ(Read(std::nullopt, std::nullopt, u"d"), u"");
+    EXPECT_FALSE(fs::exists(path_));
     const std::string deep = (dir_ / "no" / "x.ini").string();
     EXPECT_FALSE(ini::WriteString("S", "k", "v", deep));
+    EXPECT_FALSE(ini::WriteString("S", std::nullopt, std::nullopt, deep));
     EXPECT_FALSE(fs::exists(dir_ / "no"));
     EXPECT_FALSE(ini::WriteString(std::nullopt, "k", "v", path_));
     EXPECT_FALSE(ini::WriteString("S", "k", "v", std::nullopt));
     EXPECT_FALSE(fs::exists(path_));
+    // A folder where the file should be: nothing can be read or written.
+    fs::create_directory(path_);
+    EXPECT_FALSE(ini::WriteString("S", "k", "v", path_));
+    EXPECT_EQ(Raw("S", "k", "d"), "1:d");
+    EXPECT_TRUE(fs::is_empty(path_));
 }
 
-// Results measured with the platform functions; the Wine program compares the rest.
+// Every file in the test's folder, by name, with its bytes.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        files[entry.path().filename().string()] = s.str();
+    }
+    return files;
+}
+
+TEST_F(IniTest, FailedWriteLeavesThePreviousFile) {
+    const std::string before = "[S]\r\nk=old\r\n";
+    Put(before);
+    // The child process may write files of at most 64 bytes: the new file cannot be written
+    // whole, as on a full disk.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = ini::WriteString("S", "k", std::string(1000, 'x'), path_);
+        WriteIniSetting(file_, u"S", u"k", std::u16string(1000, u'y'));  // reports nothing
+        _exit(written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The old file, and no temporary file left beside it.
+    EXPECT_EQ(Files(dir_), (std::map<std::string, std::string>{{"settings.ini", before}}));
+}
+
+TEST_F(IniTest, ReplacedFileKeepsItsModeAndLink) {
+    const fs::path real = dir_ / "real.ini";
+    std::ofstream(real, std::ios::binary) << "[S]\r\nk=1\r\n";
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.ini", path_);
+    EXPECT_TRUE(ini::WriteString("S", "k", "2", path_));
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(fs::status(real).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Files(dir_),
+              (std::map<std::string, std::string>{{"real.ini", "[S]\r\nk=2\r\n"},
+                                                  {"settings.ini", "[S]\r\nk=2\r\n"}}));
+}
+
+TEST_F(IniTest, ReadOnlyFileStaysUnchanged) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "a privileged user may write any file";
+    }
+    Put("[S]\r\nk=1\r\n");
+    fs::permissions(path_, fs::perms::owner_read);
+    EXPECT_FALSE(ini::WriteString("S", "k", "2", path_));
+    EXPECT_FALSE(ini::WriteString("S", std::nullopt, std::nullopt, path_));
+    EXPECT_EQ(Files(dir_),
+              (std::map<std::string, std::string>{{"settings.ini", "[S]\r\nk=1\r\n"}}));
+    EXPECT_EQ(Raw("S", "k", "d"), "1:1");
+}
+
+// Many kinds of line in one file, read as the platform functions read them.
 TEST_F(IniTest, ReadingRules) {
     Put("top=1\r\n[ Sec ]\r\n  key  =  value  \r\nt\t=\tx\t\r\nq1=\"v\"\r\nq2='v'\r\nq3=\"v\r\n"
         "q4=\"a\" b\"\r\nq6=\"v'\r\nq8=\"\r\n;c=1\r\nnoeq\r\nk=a=b\r\nk=second\r\n"
@@ -140,21 +208,21 @@ TEST_F(IniTest, ReadingRules) {
     } cases[] = {
         {"Sec", "key", "d", 1024, "5:value"},
         {" sEC ", " KEY ", "d", 1024, "5:value"},
-        {"Sec", "t", "d", 1024, "1:x"},
+        {"Sec", "t\t", "d", 1024, "1:x"},
         {"Sec", "q1", "d", 1024, "1:v"},
         {"Sec", "q2", "d", 1024, "1:v"},
         {"Sec", "q3", "d", 1024, "2:\"v"},
         {"Sec", "q4", "d", 1024, "4:a\" b"},
         {"Sec", "q6", "d", 1024, "3:\"v'"},
         {"Sec", "q8", "d", 1024, "1:\""},
-        {"Sec", ";c", "d", 1024, "1:1"},
+        {"Sec", ";c", "d", 1024, "1:d"},
         {"Sec", "noeq", "d", 1024, "1:d"},
         {"Sec", "k", "d", 1024, "3:a=b"},
         {"Sec", "hidden", "d", 1024, "1:d"},
-        {"Sec", "b", "d", 1024, "1:2"},
-        {"a]b", "c", "d", 1024, "1:3"},
-        {"", "top", "d", 1024, "1:1"},
-        {"", "e", "d", 1024, "1:d"},
+        {"B", "b", "d", 1024, "1:2"},
+        {"a", "c", "d", 1024, "1:3"},
+        {"", "top", "d", 1024, "1:d"},
+        {"", "e", "d", 1024, "1:4"},
         {"cr", "cr", "d", 1024, "1:5"},
         {"NUL", "n", "d", 1024, "1:a"},
         {"\xE9T\xC9", "\xC9", "d", 1024, "1:1"},
@@ -165,10 +233,10 @@ TEST_F(IniTest, ReadingRules) {
         {"Sec", "q4", "d", 6, "4:a\" b"},
         {"x", "y", "'abc'", 4, "2:ab"},
         {"Sec", std::nullopt, "d", 1024,
-         List({"key", "t", "q1", "q2", "q3", "q4", "q6", "q8", "k", "k", "b"})},
+         List({"key", "t\t", "q1", "q2", "q3", "q4", "q6", "q8", "k", "k"})},
         {std::nullopt, std::nullopt, "d", 1024,
-         List({"Sec", "sec", "a]b", "CR", "NUL", "\xC9t\xE9"})},
-        {std::nullopt, std::nullopt, "d", 7, std::string("5:Sec\0s", 7)},
+         List({"Sec", "B", "sec", "a", "CR", "NUL", "\xC9t\xE9"})},
+        {std::nullopt, std::nullopt, "d", 7, std::string("5:Sec\0B", 7)},
         {"Sec", std::nullopt, "d", 5, std::string("3:key")},
         {"none", std::nullopt, "d", 1024, "1:d"},
         {"x", "y", "  dflt  ", 1024, "6:  dflt"},
@@ -208,21 +276,22 @@ TEST_F(IniTest, WritesEditOnlyTheLinesConcerned) {
         {"[S]\r\n  key  =  old  \r\n", "s", "KEY", "new", "[S]\r\n  key  =new\r\n"},
         {"[S]\r\nnoeq\r\n", "S", "noeq", "x", "[S]\r\nnoeq=x\r\n"},
         {"[S]\r\nk=1\r\nk=2\r\n", "S", "k", "3", "[S]\r\nk=3\r\nk=2\r\n"},
-        // New key: after the section's last line that is not blank.
+        // New key: right after the section's last key line.
         {"[A]\r\na=1\r\n;c\r\n\r\n[B]\r\n", "a", "n", "2",
-         "[A]\r\na=1\r\n;c\r\nn=2\r\n\r\n[B]\r\n"},
+         "[A]\r\na=1\r\nn=2\r\n;c\r\n\r\n[B]\r\n"},
         {"[A]\r\na=1", "A", "n", "2", "[A]\r\na=1\r\nn=2\r\n"},
         {"[S]\rk=1\r[T]\rk=2", "T", "n", "3", "[S]\rk=1\r[T]\rk=2\r\nn=3\r\n"},
-        {"[A]\r\n", "", "top", "1", "top=1\r\n[A]\r\n"},
-        // New section: at the end, names and value as given.
-        {"[A]\r\na=1", "  B  ", "  k  ", "  v  ", "[A]\r\na=1\r\n[  B  ]\r\n  k  =  v  \r\n"},
+        {"[A]\r\n", "", "top", "1", "[A]\r\n[]\r\ntop=1\r\n"},
+        // New section: at the end, names trimmed of spaces, the value as given.
+        {"[A]\r\na=1", "  B  ", "  k  ", "  v  ", "[A]\r\na=1\r\n[B]\r\nk=  v  \r\n"},
         {"", "S", "", "v", "[S]\r\n=v\r\n"},
         {"", "S", "k", "a\r\nb=c", "[S]\r\nk=a\r\nb=c\r\n"},
-        // Deletions: the first matching key, or the section up to the next header.
+        // Deletions: the first matching key, or the section up to the next header except
+        // its comments.
         {"[A]\r\nk=1\r\nK=2\r\n", "a", "k", std::nullopt, "[A]\r\nK=2\r\n"},
         {"[A]\r\nnoeq\r\n", "A", "noeq", std::nullopt, "[A]\r\n"},
         {"[A]\r\na=1\r\n;c\r\n\r\n[B]\r\nb=1\r\n[a]\r\n", "A", std::nullopt, std::nullopt,
-         "[B]\r\nb=1\r\n[a]\r\n"},
+         ";c\r\n[B]\r\nb=1\r\n[a]\r\n"},
         {"[A]\r\na=1\r\n", "B", std::nullopt, std::nullopt, "[A]\r\na=1\r\n"},
         {"[A]\r\na=1\r\n", "A", "b", std::nullopt, "[A]\r\na=1\r\n"},
     };
@@ -231,12 +300,6 @@ TEST_F(IniTest, WritesEditOnlyTheLinesConcerned) {
         EXPECT_TRUE(ini::WriteString(c.section, c.key, c.value, path_));
         EXPECT_EQ(Bytes(), c.after) << c.before;
     }
-}
-
-TEST_F(IniTest, ByteOrderMarkIsPartOfTheFirstLine) {
-    Put("\xEF\xBB\xBF[A]\r\na=1\r\n[B]\r\nb=2\r\n");
-    EXPECT_EQ(Raw("A", "a", "d"), "1:d");
-    EXPECT_EQ(Raw("B", "b", "d"), "1:2");
 }
 
 }  // namespace
