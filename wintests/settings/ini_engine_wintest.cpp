@@ -14,20 +14,37 @@
 
 namespace {
 
-// Where Wine's functions and Windows differ, the engine follows Windows. A scenario names the
-// difference it shows; its reads must still agree, its engine file must be the bytes given,
-// and both files must read the same through kernel32.
+// Where Wine's functions and Windows differ, the engine follows Windows (the numbers are those
+// of the README's list of Windows behaviours). A scenario names the difference it shows; its
+// reads must still agree, its engine file must be the bytes given, and both files must read
+// the same through kernel32.
 enum class Difference {
     kNone,
     // Windows edits the lines concerned only; Wine rewrites the whole file (CR LF everywhere,
-    // blank lines dropped, names and values trimmed, a second key with the empty name lost,
-    // and a key deleted from a later section of the same name).
+    // blank lines dropped, spaces of untouched lines lost, a second key with the empty name
+    // lost, and a key deleted from a later section of the same name).
     kEditInPlace,
-    // Windows writes names and values as given; Wine drops their leading blanks.
+    // 1, 2, 4: Windows trims spaces around names and writes values as given; Wine drops the
+    // leading spaces of names and values and keeps the trailing ones.
     kWrittenAsGiven,
+    // 12: deleting a section keeps its comment lines; Wine deletes them with it.
+    kCommentsStay,
+    // 13: a new key goes right after the last key line; Wine puts it after the comments.
+    kAfterLastKey,
+    // 14: deleting in a missing file creates an empty file; Wine creates none.
+    kDeleteCreatesFile,
+    // 17: bytes before the first section stay as they are; Wine drops the NULs among them.
+    kBytesBeforeSections,
 };
 // Known differences not run here, because the results themselves differ:
-// - a UTF-8 byte order mark: Wine decodes such a file as UTF-8, Windows reads its bytes as ANSI;
+// - 3: only spaces are trimmed from names; Wine trims tabs as well.
+// - 7, 8: "[]" is the section with the empty name and lines before the first header belong to
+//   no section; Wine reads those lines as the section with the empty name.
+// - 9: a section name ends at the first "]"; Wine takes the last.
+// - 10: a header needs no closing "]"; Wine reads such a line as a key.
+// - 11: a line beginning with ";" is a comment; Wine reads it as a key by name.
+// - 16: a UTF-8 byte order mark is part of the first line and UTF-16BE is read as bytes; Wine
+//   decodes both.
 // - non-ASCII letters: Windows matches names without regard to their case, Wine exactly;
 // - a null file name (win.ini) and a bare one (Windows folder) have no portable meaning.
 
@@ -93,6 +110,16 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+}
+
+// A file with the UTF-16LE byte order mark, then `text`.
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes("\xFF\xFE", 2);
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
 }
 
 struct Op {
@@ -245,7 +272,7 @@ std::vector<Scenario> Scenarios() {
          ""},
         {"blanks around names and values",
          true,
-         "[ Sec ]\r\n  key  =  value  \r\nt\t=\tx\t\r\n",
+         "[ Sec ]\r\n  key  =  value  \r\nt =\tx\t\r\n",
          {R("Sec", "key", "d"), R(" sec ", " KEY ", "d"), R("Sec", "t", "d"),
           R(nullptr, nullptr, "d"), R("Sec", nullptr, "d")},
          Difference::kNone,
@@ -272,8 +299,8 @@ std::vector<Scenario> Scenarios() {
          true,
          "[S]\r\n;c=1\r\n  ;d=3\r\n#e=4\r\nk=a=b\r\n",
          {W("S", "v", "a=b;c"), W("S", "semi", ";x"), W("S", "a=b", "c"), R("S", "v", "d"),
-          R("S", "semi", "d"), R("S", "a", "d"), R("S", ";c", "d"), R("S", ";d", "d"),
-          R("S", "#e", "d"), R("S", "k", "d"), R("S", nullptr, "d")},
+          R("S", "semi", "d"), R("S", "a", "d"), R("S", "#e", "d"), R("S", "k", "d"),
+          R("S", nullptr, "d")},
          Difference::kEditInPlace,
          "[S]\r\n;c=1\r\n  ;d=3\r\n#e=4\r\nk=a=b\r\nv=a=b;c\r\nsemi=;x\r\na=b=c\r\n"},
         {"long values and names",
@@ -298,7 +325,7 @@ std::vector<Scenario> Scenarios() {
          "",
          {R("S", "k", "d"), R("S", nullptr, "d"), R(nullptr, nullptr, "d"), W("S", "k", nullptr),
           W("S", nullptr, nullptr)},
-         Difference::kNone,
+         Difference::kDeleteCreatesFile,
          ""},
         {"missing folder",
          false,
@@ -306,18 +333,10 @@ std::vector<Scenario> Scenarios() {
          {{Op::kWrite, "S", "k", "v", 1024, true}, {Op::kRead, "S", "k", "d", 1024, true}},
          Difference::kNone,
          ""},
-        {"keys before the first section",
-         true,
-         "top=1\r\n[A]\r\na=1\r\n",
-         {R("", "top", "d"), W("", "k", "v"), R("", nullptr, "d"), R(nullptr, nullptr, "d"),
-          W("", "top", "2")},
-         Difference::kNone,
-         ""},
         {"odd headers",
          true,
-         "[A] junk\r\na=1\r\n[B\r\nb=2\r\n[a]b]\r\nc=3\r\n[]\r\ne=3\r\n [C]\r\nf=5\r\n",
-         {R("A", "a", "d"), R("A", "b", "d"), R("B", "b", "d"), R("a]b", "c", "d"), R("", "e", "d"),
-          R("C", "f", "d"), R(nullptr, nullptr, "d")},
+         "[A] junk\r\na=1\r\n [C]\r\nf=5\r\n",
+         {R("A", "a", "d"), R("C", "f", "d"), R(nullptr, nullptr, "d")},
          Difference::kNone,
          ""},
         {"duplicates",
@@ -368,9 +387,21 @@ std::vector<Scenario> Scenarios() {
         {"new key after a comment",
          true,
          "[S]\r\nk=1\r\n;comment\r\n[T]\r\n",
-         {W("S", "n", "2"), W("T", "n", "3"), W("U", "n", "4")},
-         Difference::kNone,
-         ""},
+         {W("S", "n", "2"), W("T", "n", "3"), W("U", "n", "4"), R("S", nullptr, "d")},
+         Difference::kAfterLastKey,
+         "[S]\r\nk=1\r\nn=2\r\n;comment\r\n[T]\r\nn=3\r\n[U]\r\nn=4\r\n"},
+        {"deleting a section with comments",
+         true,
+         "[A]\r\n;c1\r\na=1\r\n;c2\r\n[B]\r\nb=1\r\n",
+         {W("A", nullptr, nullptr), R("A", "a", "d"), R(nullptr, nullptr, "d")},
+         Difference::kCommentsStay,
+         ";c1\r\n;c2\r\n[B]\r\nb=1\r\n"},
+        {"bytes before the first section",
+         true,
+         std::string("\0\x01 junk\0\r\nx\0=1\r\n[S]\r\nk=1\r\n", 26),
+         {W("S", "k", "2"), R("S", "k", "d"), R(nullptr, nullptr, "d")},
+         Difference::kBytesBeforeSections,
+         std::string("\0\x01 junk\0\r\nx\0=1\r\n[S]\r\nk=2\r\n", 26)},
         {"no line end at the end", true, "[A]\r\na=1", {W("A", "n", "2")}, Difference::kNone, ""},
         {"no line end at the end, new section",
          true,
@@ -407,21 +438,35 @@ std::vector<Scenario> Scenarios() {
          false,
          "",
          {W("  Sp  ", "  k  ", "  v  "), R("Sp", "k", "d"), R("  Sp  ", "  k  ", "d"),
-          W("\tT\t", "\tk\t", "\tv\t"), R("T", "k", "d")},
+          W("T", "k", "\tv\t"), R("T", "k", "d")},
          Difference::kWrittenAsGiven,
-         "[  Sp  ]\r\n  k  =  v  \r\n[\tT\t]\r\n\tk\t=\tv\t\r\n"},
+         "[Sp]\r\nk=  v  \r\n[T]\r\nk=\tv\t\r\n"},
     };
+    // 15: a UTF-16LE file, its texts converted to and from the ANSI code page as by Windows;
+    // the characters chosen need Windows-1252.
+    if (GetACP() == 1252) {
+        list.push_back({"UTF-16LE file",
+                        true,
+                        Utf16Le(u"[S]\r\nk=caf\u00E9 \u4E2D\r\n[T]\r\nt=1\r\n"),
+                        {R("S", "k", "d"), R("s", "K", "d"), W("S", "n", "\xE9\x80"),
+                         R("S", "n", "d"), W("U", "u", "v"), W("T", nullptr, nullptr),
+                         W("S", "k", "w"), R(nullptr, nullptr, "d"), R("S", nullptr, "d")},
+                        Difference::kNone,
+                        ""});
+    }
     return list;
 }
 
-// Random sequences over names and values that Wine and Windows write alike (no blanks at
-// their ends, files in the form Wine writes them), so that every byte must agree.
+// Random sequences over names and values that Wine and Windows write and read alike (no
+// blanks at their ends, no comments, no empty section name or "]" inside one, no name
+// beginning with "["; files in the form Wine writes them), so that every byte must agree.
 std::vector<Scenario> RandomScenarios(int count) {
     static const std::string longText(1100, 'x');
     static const std::string quotedLong = "\"" + std::string(1022, 'y') + "\"";
     static const std::string fill1023(1023, 'z');
-    static const char* const sections[] = {"S", "s", "Main", "MAIN", "o;x", "a]b", "", "[x"};
-    static const char* const keys[] = {"k", "K", "Color", "cOLOR", ";c", "#h", "k x", "", "[k"};
+    static const char* const sections[] = {"S", "s", "Main", "MAIN", "o;x", "[x", "x[y"};
+    static const char* const keys[] = {"k",  "K",   "Color", "cOLOR", "c;",
+                                       "#h", "k x", "",      "k[",    "k]"};
     static const char* const values[] = {"",
                                          "v",
                                          "V w",
@@ -483,10 +528,14 @@ std::vector<Scenario> RandomScenarios(int count) {
                 }
             }
         }
+        // Deleting in a missing file is a known difference (14): there is a file before any
+        // deletion.
+        bool fileThere = sc.fileExists;
         for (int n = std::uniform_int_distribution<int>(1, 10)(random); n > 0; --n) {
             const int kind = std::uniform_int_distribution<int>(0, 9)(random);
-            if (kind < 4) {
+            if (kind < 4 || (!fileThere && (kind == 4 || kind == 5))) {
                 sc.ops.push_back(W(pick(sections), pick(keys), pick(values)));
+                fileThere = true;
             } else if (kind == 4) {
                 sc.ops.push_back(W(pick(sections), pick(keys), nullptr));
             } else if (kind == 5) {
