@@ -25,6 +25,15 @@ constexpr const char* kIniUsage =
     "empty when left out. Write failures (for instance a missing folder) are not reported.\n"
     "On Windows a FILE without a folder is taken from the Windows folder, as the system's\n"
     "profile functions do; elsewhere from the current folder.\n"
+    "Off Windows the file is handled as Windows' own profile functions handle it: only the lines\n"
+    "concerned change; spaces around names are dropped, values are stored as given; lines\n"
+    "starting with ';' are comments; '[]' is a section and lines before the first header\n"
+    "belong to none; a header name ends at the first ']', which may be missing; a new key goes\n"
+    "after the last key of its section; deleting in a missing file creates it empty.\n"
+    "Encoding: a file that begins with the UTF-16LE byte order mark is read and written as\n"
+    "UTF-16LE, its texts passing through Windows-1252; any other file, UTF-8 with a byte order\n"
+    "mark included, is Windows-1252 bytes. A write replaces the file in one step and leaves\n"
+    "it unchanged when it fails.\n"
     "Exit status: 0 done, 1 usage.\n";
 
 int Usage() {
