@@ -8,10 +8,14 @@ const char* ErrorDescription(int number) noexcept {
             return "Invalid procedure call or argument";
         case kOverflow:
             return "Overflow";
+        case kOutOfMemory:
+            return "Out of memory";
         case kSubscriptOutOfRange:
             return "Subscript out of range";
         case kTypeMismatch:
             return "Type mismatch";
+        case kInternalError:
+            return "Internal error";
         case kInvalidUseOfNull:
             return "Invalid use of Null";
         default:
@@ -20,6 +24,12 @@ const char* ErrorDescription(int number) noexcept {
 }
 
 RunTimeError::RunTimeError(int number) : number_(number), description_(ErrorDescription(number)) {}
+
+RunTimeError::~RunTimeError() = default;
+
+const char* RunTimeError::what() const noexcept {
+    return description_;
+}
 
 void RaiseError(int number) {
     throw RunTimeError(number);

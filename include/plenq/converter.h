@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 the plenq_zorvik developers
+//
+// RTF to HTML fragment.
+//
+// The fragment holds text, <b> <i> <u> <s> <sup> <sub> and <font> elements, one-cell tables for
+// centred and right-aligned paragraphs, <li> items, <br> breaks and HTML character references;
+// it has no document or body element. Every function converts on the calling thread (or on
+// threads of its own, see HtmlOptions::threads) with state of its own, so any number of
+// threads may convert at once. Failures raise plenq::RunTimeError (numbers 5, 6, 9, 13), with
+// no partial result.
+#ifndef PLENQ_CONVERTER_H
+#define PLENQ_CONVERTER_H
+
+#include <string>
+#include <string_view>
+
+#include <plenq/error.h>
+#include <plenq/export.h>
+
+namespace plenq {
+
+// What the legacy options string says with markers ("+CR", "+F=<digits>", "-FF", "-ESC").
+struct HtmlOptions {
+    // "+CR": a CR LF after every <br> and every </li> written before text.
+    bool line_breaks = false;
+    // "+F=N": font sizes equal to this are left out of font tags; 0 leaves every size in.
+    // 0 to 32767; a larger number fails with error 6 (Overflow), a negative one with error 5.
+    int default_font_size = 0;
+    // "-FF" clears it: font numbers are not turned into face attributes.
+    bool font_faces = true;
+    // "-ESC" clears it: "&", "<" and ">" of the document text are written as they are instead
+    // of as character references, so the text may carry markup of its own.
+    bool escape_text = true;
+    // Most threads one large document is converted on; 0 means one per processor core.
+    // The result is the same for every number.
+    unsigned threads = 1;
+};
+
+// The options that a legacy options string asks for: each marker anywhere in the text,
+// case-sensitive, anything else ignored; "+F=" takes the digits right after its first
+// occurrence. Raises RunTimeError(6) when that number exceeds 32767.
+PLENQ_API HtmlOptions ParseHtmlOptions(std::string_view legacy_options);
+
+// RTF document bytes as Windows-1252 (how an RTF file written by a Windows program reads);
+// the HTML as UTF-8.
+PLENQ_API std::string ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options = {});
+// The same with the options as the legacy options string (UTF-8).
+PLENQ_API std::string ConvertRtfToHtml(std::string_view rtf_bytes, std::string_view legacy_options);
+
+// RTF document as UTF-8 text (for example pasted from a modern editor); the HTML as UTF-8.
+// Malformed UTF-8 sequences read as U+FFFD.
+PLENQ_API std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8,
+                                               const HtmlOptions& options = {});
+PLENQ_API std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8,
+                                               std::string_view legacy_options);
+
+// UTF-16 text in and out, the way the automation server's RTF_TO_HTML takes it.
+// `strOptions` is the legacy options string.
+PLENQ_API std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions);
+// The same, working in the caller's buffer instead of a copy of it.
+PLENQ_API std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOptions);
+
+}  // namespace plenq
+
+#endif
