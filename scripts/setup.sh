@@ -20,7 +20,8 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 APT=(env DEBIAN_FRONTEND=noninteractive $SUDO apt-get -y -q -o DPkg::Lock::Timeout=600)
 
-packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config)
+packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config
+          python3-dev pybind11-dev python3-pytest dpkg-dev file)
 if [ "$want_bench" = 1 ]; then
   packages+=(libbenchmark-dev unrtf catdoc time python3)
 fi

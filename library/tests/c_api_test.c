@@ -1,0 +1,135 @@
+/* The C interface from C: results, errors, argument checks and ownership of the buffers.
+ * Prints "c_api: N passed, N failed" and exits non-zero on any failure. */
+#include <plenq/plenq.h>
+#include <plenq/version.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int passed = 0;
+static int failed = 0;
+
+static void check(int ok, const char* what) {
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        fprintf(stderr, "FAILED: %s\n", what);
+    }
+}
+
+struct html_case {
+    const char* rtf;
+    int encoding;
+    const char* options;
+    int status;
+    const char* html; /* NULL when the call fails */
+};
+
+static const struct html_case html_cases[] = {
+    {"", PLENQ_WINDOWS_1252, NULL, 0, ""},
+    {"{\\rtf1 \\b bold\\b0  text}", PLENQ_WINDOWS_1252, NULL, 0, "<b>bold</b> text"},
+    /* Windows-1252 byte E9 and the UTF-8 of the same character give the same HTML. */
+    {"Caf\xe9 \x80", PLENQ_WINDOWS_1252, "", 0, "Caf\xc3\xa9 \xe2\x82\xac"},
+    {"Caf\xc3\xa9 \xe2\x82\xac", PLENQ_UTF8, "", 0, "Caf\xc3\xa9 \xe2\x82\xac"},
+    {"a\\par b", PLENQ_WINDOWS_1252, "+CR", 0, "a<br>\r\nb"},
+    {"a & b", PLENQ_WINDOWS_1252, "-ESC", 0, "a & b"},
+    {"x", PLENQ_WINDOWS_1252, "+F=32768", 6, NULL},
+    {"x", 2, NULL, 5, NULL},
+};
+
+static void test_html(void) {
+    size_t i;
+    for (i = 0; i < sizeof html_cases / sizeof html_cases[0]; ++i) {
+        const struct html_case* c = &html_cases[i];
+        char* html = (char*)1;
+        size_t size = 99;
+        plenq_error error = {-1, NULL};
+        int status = plenq_rtf_to_html(c->rtf, strlen(c->rtf), c->encoding, c->options, &html,
+                                       &size, &error);
+        char what[200];
+        snprintf(what, sizeof what, "html case %u", (unsigned)i);
+        check(status == c->status && error.number == c->status, what);
+        check(error.message != NULL && (status == 0) == (error.message[0] == '\0'), what);
+        if (c->html == NULL) {
+            check(html == NULL && size == 0, what);
+        } else {
+            check(html != NULL && size == strlen(c->html) && strcmp(html, c->html) == 0, what);
+        }
+        plenq_free(html);
+    }
+}
+
+static void test_errors_and_arguments(void) {
+    char* out = NULL;
+    plenq_error error;
+    check(plenq_rtf_to_html("x", 1, PLENQ_WINDOWS_1252, "+F=99999", &out, NULL, &error) == 6,
+          "overflow status");
+    check(strcmp(error.message, "Overflow") == 0, "overflow message");
+    /* No document but a size, no result pointer: refused, nothing written. */
+    check(plenq_rtf_to_html(NULL, 3, PLENQ_WINDOWS_1252, NULL, &out, NULL, &error) == 5,
+          "null document");
+    check(strcmp(error.message, "Invalid procedure call or argument") == 0, "argument message");
+    check(plenq_rtf_to_text("x", 1, PLENQ_WINDOWS_1252, NULL, NULL, NULL) == 5, "no result");
+    /* The error and the size are optional. */
+    check(plenq_rtf_to_html(NULL, 0, PLENQ_UTF8, NULL, &out, NULL, NULL) == 0 && out != NULL &&
+              out[0] == '\0',
+          "empty without size and error");
+    plenq_free(out);
+    plenq_free(NULL);
+}
+
+static void test_text_and_code128(void) {
+    char* out = NULL;
+    size_t size = 0;
+    const char* rtf = "{\\rtf1\\ansi  Caf\\'e9\\par second }";
+    check(plenq_rtf_to_text(rtf, strlen(rtf), PLENQ_WINDOWS_1252, &out, &size, NULL) == 0 &&
+              strcmp(out, "Caf\xc3\xa9\r\nsecond") == 0 && size == strlen(out),
+          "plain text");
+    plenq_free(out);
+    /* START B, "1", "2", check 86, STOP: codes 204 and 206 are U+00CC and U+00CE. */
+    check(plenq_code128("12", 2, &out, &size, NULL) == 0 && strcmp(out,
+                                                                   "\xc3\x8c"
+                                                                   "12V\xc3\x8e") == 0,
+          "code 128");
+    plenq_free(out);
+    check(plenq_code128("\xc3\xa9", 2, &out, &size, NULL) == 0 && size == 0, "code 128 invalid");
+    plenq_free(out);
+}
+
+static void test_sample(const char* path) {
+    FILE* f = fopen(path, "rb");
+    char* data;
+    long length;
+    char* html = NULL;
+    size_t size = 0;
+    if (f == NULL) {
+        check(0, "sample readable");
+        return;
+    }
+    fseek(f, 0, SEEK_END);
+    length = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    data = malloc((size_t)length + 1);
+    check(data != NULL && fread(data, 1, (size_t)length, f) == (size_t)length, "sample read");
+    fclose(f);
+    check(plenq_rtf_to_html(data, (size_t)length, PLENQ_WINDOWS_1252, "+CR", &html, &size, NULL) ==
+                  0 &&
+              strstr(html, "Quarterly note") != NULL,
+          "sample converted");
+    plenq_free(html);
+    free(data);
+}
+
+int main(int argc, char** argv) {
+    test_html();
+    test_errors_and_arguments();
+    test_text_and_code128();
+    check(strcmp(plenq_version(), PLENQ_VERSION_STRING) == 0, "version");
+    if (argc > 1) {
+        test_sample(argv[1]);
+    }
+    printf("c_api: %d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}

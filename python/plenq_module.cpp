@@ -1,0 +1,134 @@
+// The Python module plenq: the converter, the plain-text reader and the Code 128 encoder.
+// Conversions run without the interpreter lock, so threads convert in parallel.
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <string_view>
+
+#include <plenq/barcode.h>
+#include <plenq/converter.h>
+#include <plenq/error.h>
+#include <plenq/plaintext.h>
+
+namespace py = pybind11;
+
+namespace {
+
+// A document as Python hands it over: str (converted as UTF-8 text) or bytes-like (read as
+// Windows-1252). The view stays valid while `data` lives; bytes and str cannot change.
+struct Document {
+    std::string_view bytes;
+    bool utf8 = false;
+    std::string copy;  // the contents of a mutable buffer (bytearray, memoryview)
+};
+
+Document ReadDocument(const py::handle& data) {
+    Document document;
+    if (PyUnicode_Check(data.ptr())) {
+        Py_ssize_t size = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(data.ptr(), &size);
+        if (text == nullptr) {
+            throw py::error_already_set();
+        }
+        document.bytes = std::string_view(text, static_cast<size_t>(size));
+        document.utf8 = true;
+    } else if (PyBytes_Check(data.ptr())) {
+        document.bytes = std::string_view(PyBytes_AS_STRING(data.ptr()),
+                                          static_cast<size_t>(PyBytes_GET_SIZE(data.ptr())));
+    } else if (PyObject_CheckBuffer(data.ptr())) {
+        py::buffer_info info = py::reinterpret_borrow<py::buffer>(data).request();
+        if (info.ndim != 1 || info.itemsize != 1 || info.strides[0] != 1) {
+            throw py::type_error("the document must be str or a contiguous buffer of bytes");
+        }
+        document.copy.assign(static_cast<const char*>(info.ptr), static_cast<size_t>(info.size));
+        document.bytes = document.copy;
+    } else {
+        throw py::type_error("the document must be str or bytes, not " +
+                             std::string(py::str(py::type::handle_of(data).attr("__name__"))));
+    }
+    return document;
+}
+
+// The exception type ConversionError, created once with the module and never released.
+PyObject* conversion_error_type = nullptr;
+
+void TranslateRunTimeError(std::exception_ptr p) {
+    try {
+        if (p) {
+            std::rethrow_exception(p);
+        }
+    } catch (const plenq::RunTimeError& e) {
+        const std::string message = "error " + std::to_string(e.number()) + ": " + e.description();
+        py::object error = py::handle(conversion_error_type)(message);
+        error.attr("number") = e.number();
+        error.attr("description") = e.description();
+        PyErr_SetObject(conversion_error_type, error.ptr());
+    }
+}
+
+}  // namespace
+
+PYBIND11_MODULE(plenq, m) {
+    m.doc() =
+        "RTF to HTML fragment and to plain text, and Code 128 barcode-font text.\n\n"
+        "Documents are str (Unicode text) or bytes (read as Windows-1252, as an RTF file\n"
+        "written by a Windows program). Conversions release the interpreter lock.";
+    m.attr("__version__") = PLENQ_VERSION_TEXT;
+
+    auto* conversion_error =
+        new py::exception<plenq::RunTimeError>(m, "ConversionError", PyExc_ValueError);
+    conversion_error->doc() =
+        "A run-time error of a conversion: .number (5, 6, 9, 13, ...) and .description.";
+    conversion_error_type = conversion_error->ptr();
+    py::register_exception_translator(&TranslateRunTimeError);
+
+    m.def(
+        "rtf_to_html",
+        [](const py::object& data, const std::string& options, unsigned threads) {
+            const Document document = ReadDocument(data);
+            std::string html;
+            {
+                py::gil_scoped_release unlocked;
+                plenq::HtmlOptions parsed = plenq::ParseHtmlOptions(options);
+                parsed.threads = threads;
+                html = document.utf8 ? plenq::ConvertRtfToHtmlFromUtf8(document.bytes, parsed)
+                                     : plenq::ConvertRtfToHtml(document.bytes, parsed);
+            }
+            return py::str(html);
+        },
+        py::arg("data"), py::arg("options") = "", py::kw_only(), py::arg("threads") = 1u,
+        "The HTML fragment of an RTF document. `options` is the options string: \"+CR\" line\n"
+        "breaks after <br> and </li>, \"+F=N\" default font size left out of font tags, \"-FF\"\n"
+        "no font faces, \"-ESC\" document text not escaped. `threads`: most threads for one\n"
+        "large document (0: one per core). Raises ConversionError.");
+
+    m.def(
+        "rtf_to_text",
+        [](const py::object& data) {
+            const Document document = ReadDocument(data);
+            std::string text;
+            {
+                py::gil_scoped_release unlocked;
+                text = document.utf8 ? plenq::ExtractPlainTextFromUtf8(document.bytes)
+                                     : plenq::ExtractPlainText(document.bytes);
+            }
+            return py::str(text);
+        },
+        py::arg("data"),
+        "The plain text of an RTF document: paragraphs joined by \"\\r\\n\", spaces at both\n"
+        "ends removed.");
+
+    m.def(
+        "code128",
+        [](const std::string& text) {
+            std::string font;
+            {
+                py::gil_scoped_release unlocked;
+                font = plenq::EncodeCode128(std::string_view(text));
+            }
+            return py::str(font);
+        },
+        py::arg("text"),
+        "The Code 128 barcode-font text of `text`; empty for empty text or a character the\n"
+        "encoder does not accept. Raises ConversionError (6) past the 16-bit limits.");
+}
