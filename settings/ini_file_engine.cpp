@@ -136,8 +136,8 @@ void AppendAscii(Text<C>& out, std::string_view ascii) {
 template <class C>
 struct Line {
     bool isComment;
-    View<C> name;  // of a key line
-    std::optional<View<C>> value;
+    View<C> name{};  // of a key line
+    std::optional<View<C>> value{};
     size_t start;
     size_t textEnd;   // end of the line's text (a NUL ends it early)
     size_t breakAt;   // start of the line end, or the end of the file
@@ -148,11 +148,11 @@ struct Line {
 template <class C>
 struct Section {
     View<C> name;
-    size_t start;                // of the header line
-    size_t end;                  // start of the next header, or the end of the file
-    size_t insertAt;             // after the last key line, or after the header when there is none
-    bool insertNeedsBreak;       // the line before insertAt is the file's last and has no line end
-    std::vector<Line<C>> lines;  // its keys and comments, in file order
+    size_t start;           // of the header line
+    size_t end;             // start of the next header, or the end of the file
+    size_t insertAt;        // after the last key line, or after the header when there is none
+    bool insertNeedsBreak;  // the line before insertAt is the file's last and has no line end
+    std::vector<Line<C>> lines{};  // its keys and comments, in file order
 };
 
 // The file as sections of key and comment lines, with offsets for editing in place.
@@ -213,20 +213,27 @@ class Layout {
             if (!sections_.empty()) {
                 sections_.back().end = start;
             }
-            sections_.push_back(Section<C>{TrimSpaces(inside.substr(0, inside.find(C(']')))),
-                                           start,
-                                           file.size(),
-                                           next,
-                                           breakAt == next,
-                                           {}});
+            sections_.push_back(Section<C>{
+                .name = TrimSpaces(inside.substr(0, inside.find(C(']')))),
+                .start = start,
+                .end = file.size(),
+                .insertAt = next,
+                .insertNeedsBreak = breakAt == next,
+            });
             return;
         }
         if (sections_.empty()) {
             return;  // before the first header: no name reaches these lines
         }
         Section<C>& s = sections_.back();
-        Line<C> line{lead.front() == C(';'), {},      std::nullopt, start,
-                     start + text.size(),    breakAt, next,         View<C>::npos};
+        Line<C> line{
+            .isComment = lead.front() == C(';'),
+            .start = start,
+            .textEnd = start + text.size(),
+            .breakAt = breakAt,
+            .next = next,
+            .equalsAt = View<C>::npos,
+        };
         if (!line.isComment) {
             const size_t equals = text.find(C('='));
             if (equals == View<C>::npos) {
