@@ -208,6 +208,23 @@ void HexEscape(ConversionState& st, std::u16string_view word) {
     }
 }
 
+// ---- words that stand for characters ----
+
+// Their replies go in front of the line like the reply of an escape, so that they become text.
+void LineBreakWord(ConversionState& st) {
+    std::u16string reply(u"<br>"sv);
+    reply.append(st.strCR);
+    st.strLine.PutBack(reply);
+}
+
+// "\~", "\_" and "\-": the tokenizer delivers the text after the symbol in the same word, so
+// the reply is followed by that text.
+void SymbolWord(ConversionState& st, std::u16string_view reply, std::u16string_view word) {
+    std::u16string text(reply);
+    text.append(word.substr(2));
+    st.strLine.PutBack(text);
+}
+
 // "\uN" with an optionally signed decimal N: the number and the text after its digits.
 struct UnicodeWord {
     int64_t value;  // N, or N + 65536 when N is negative
@@ -322,7 +339,9 @@ void ControlWord(ConversionState& st, std::u16string_view word) {
             }
             return;
         case u'c':
-            if (word == u"\\cf0"sv) {
+            if (word == u"\\cell"sv) {
+                st.strLine.PutBack(u"\t"sv);
+            } else if (word == u"\\cf0"sv) {
                 st.strColor.clear();
                 RebuildFontString(st);
             } else if (const auto n = Parameter(word, u"\\cf")) {
@@ -374,7 +393,54 @@ void ControlWord(ConversionState& st, std::u16string_view word) {
                 Align(st, u"center"sv);
             } else if (word == u"\\qr"sv) {
                 Align(st, u"right"sv);
+            } else if (word == u"\\qmspace"sv) {
+                st.strLine.PutBack(u"&#8197;"sv);
             }
+            return;
+        case u'e':
+            if (word == u"\\endash"sv) {
+                st.strLine.PutBack(u"&ndash;"sv);
+            } else if (word == u"\\emdash"sv) {
+                st.strLine.PutBack(u"&mdash;"sv);
+            } else if (word == u"\\enspace"sv) {
+                st.strLine.PutBack(u"&ensp;"sv);
+            } else if (word == u"\\emspace"sv) {
+                st.strLine.PutBack(u"&emsp;"sv);
+            }
+            return;
+        case u'l':
+            if (word == u"\\lquote"sv) {
+                st.strLine.PutBack(u"&lsquo;"sv);
+            } else if (word == u"\\ldblquote"sv) {
+                st.strLine.PutBack(u"&ldquo;"sv);
+            } else if (word == u"\\line"sv) {
+                LineBreakWord(st);
+            }
+            return;
+        case u'r':
+            if (word == u"\\rquote"sv) {
+                st.strLine.PutBack(u"&rsquo;"sv);
+            } else if (word == u"\\rdblquote"sv) {
+                st.strLine.PutBack(u"&rdquo;"sv);
+            } else if (word == u"\\row"sv) {
+                LineBreakWord(st);
+            }
+            return;
+        case u'z':
+            if (word == u"\\zwj"sv) {
+                st.strLine.PutBack(u"&zwj;"sv);
+            } else if (word == u"\\zwnj"sv) {
+                st.strLine.PutBack(u"&zwnj;"sv);
+            }
+            return;
+        case u'~':
+            SymbolWord(st, u"&nbsp;"sv, word);
+            return;
+        case u'_':
+            SymbolWord(st, u"&#8209;"sv, word);
+            return;
+        case u'-':
+            SymbolWord(st, u""sv, word);
             return;
         case u's':
             if (word == u"\\strike"sv) {

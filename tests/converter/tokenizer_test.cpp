@@ -17,9 +17,10 @@ TEST(Tokenizer, WordBoundaries) {
         {R"(\'e9abc)", "&eacute;abc"},
         {R"(a b\par c)", "a b<br>c"},
         {R"({\b x}})", "<b>x</b>"},
-        // A control symbol takes the letters behind it into the same word.
-        {R"(x\~abc y)", "xy"},
-        {R"(a\~ b\-c\_ d)", "abd"},
+        // A control symbol takes the letters behind it into the same word (a symbol without a
+        // reply takes them along).
+        {R"(x\|abc y)", "xy"},
+        {R"(a\| b\:c\| d)", "abd"},
         // A text word that has a brace just behind it.
         {R"(a{b}c)", "abc"},
     });

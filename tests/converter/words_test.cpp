@@ -31,6 +31,49 @@ TEST(Words, BracesAndText) {
     });
 }
 
+// Words that stand for characters put their reply in front of the rest of the line, like an
+// escape, so it is written as text with the pending tags before it.
+TEST(Words, CharacterWords) {
+    ExpectConversions({
+        {R"(don\rquote t)", "don&rsquo;t"},
+        {R"(\lquote a\rquote  \ldblquote b\rdblquote)", "&lsquo;a&rsquo; &ldquo;b&rdquo;"},
+        {R"(a\endash b\emdash c)", "a&ndash;b&mdash;c"},
+        {R"(a\enspace b\emspace c\qmspace d)", "a&ensp;b&emsp;c&#8197;d"},
+        {R"(a\zwj b\zwnj c)", "a&zwj;b&zwnj;c"},
+        {R"(A\cell B\cell\row C)", "A\tB\t<br>C"},
+        {R"(A\cell B\cell\row C)", "A\tB\t<br>\r\nC", "+CR"},
+        {R"(a\line b)", "a<br>b"},
+        {R"(a\line b)", "a<br>\r\nb", "+CR"},
+        {R"(a\endash b\rquote)", "a&ndash;b&rsquo;", "+CR"},
+        // Symbols keep the text the tokenizer delivers with them.
+        {R"(10\~km)", "10&nbsp;km"},
+        {R"(hyphen\-ation)", "hyphenation"},
+        {R"(non\_breaking)", "non&#8209;breaking"},
+        {R"(a\~\~b)", "a&nbsp;&nbsp;b"},
+        {R"(a\~<)", "a&nbsp;&lt;"},
+        {R"(a\~<)", "a&nbsp;<", "-ESC"},
+        // Pending formatting opens in front of the reply, closed formatting closes before it.
+        {R"(\b\rquote x)", "<b>&rsquo;x</b>"},
+        {R"(a\b\line b)", "a<b><br>b</b>"},
+        {R"(a\b\line b)", "a<b><br>\r\nb</b>", "+CR"},
+        {R"(\i\cell x)", "<i>\tx</i>"},
+        {R"(\b x\b0\emdash y)", "<b>x</b>&mdash;y"},
+        {R"(\ul\~x)", "<u>&nbsp;x</u>"},
+        {R"(a\par\b\row x)", "a<br><b><br>x</b>"},
+        // A reply at the end of a line joins the next line's text.
+        {"a\\line\r\nb", "a<br>b"},
+        {"a\\~\r\nb", "a&nbsp;b"},
+        // As fallback of a "\u" character a word is skipped whole, reply and all.
+        {R"(it\uc1\u8217\rquote s)", "it&#8217;s"},
+        {R"(it\rquote\uc1\u8217?s)", "it&rsquo;&#8217;s"},
+        {R"(\uc2\u8217\~x yz)", "&#8217;z"},
+        // Words are matched in full: table and paragraph words with longer names add nothing;
+        // "\bullet" keeps its list meaning.
+        {R"(a\cellx1440 b\rowd c\linex d\rquotes e\endashes f)", "abcdef"},
+        {R"(\bullet x)", "<li>x</li>"},
+    });
+}
+
 TEST(Words, ListNumberTextSwallowsOneWord) {
     ExpectConversions({
         {R"(\pntxta . x)", ""},
