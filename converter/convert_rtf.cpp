@@ -265,6 +265,12 @@ std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOption
         st.strLine.Reset(GetNextLine(text));
         RunWordLoop(st);
     }
+    if (st.bUnicodePending) {
+        // A high surrogate that ended the document.
+        st.strLine.Clear();
+        PutBackUnicodeReply(st);
+        RunWordLoop(st);
+    }
     st.strLine.Clear();
 
     const std::u16string closing = CloseAllCodes(st);

@@ -525,24 +525,35 @@ void ContinueUnicodeFallback(ConversionState& st) {
             break;
         }
         // A high surrogate directly followed by a "\u" word for a low one: one character.
-        if (uninterrupted && IsHighSurrogate(st.lUnicodeValue) && st.strUnicodeExtra.empty() &&
-            !st.strLine.Empty() && st.strLine.At(0) == u'\\') {
-            LineCursor saved = st.strLine;
-            const std::u16string_view word = TrimSpaces(GetNextWord(st.strLine));
-            const auto low = ParseUnicodeWord(word);
-            if (low && IsLowSurrogate(low->value)) {
-                const int32_t high = st.lUnicodeValue;
-                BeginUnicode(st, *low);
-                st.lUnicodeValue =
-                    0x10000 + ((high - 0xD800) << 10) + static_cast<int32_t>(low->value - 0xDC00);
-                continue;
+        if (uninterrupted && IsHighSurrogate(st.lUnicodeValue) && st.strUnicodeExtra.empty()) {
+            if (st.strLine.Empty()) {
+                return;  // the low half may start the next line; a line end is no text
             }
-            st.strLine = std::move(saved);
+            if (st.strLine.At(0) == u'\\') {
+                LineCursor saved = st.strLine;
+                const std::u16string_view word = TrimSpaces(GetNextWord(st.strLine));
+                const auto low = ParseUnicodeWord(word);
+                if (low && IsLowSurrogate(low->value)) {
+                    const int32_t high = st.lUnicodeValue;
+                    BeginUnicode(st, *low);
+                    st.lUnicodeValue = 0x10000 + ((high - 0xD800) << 10) +
+                                       static_cast<int32_t>(low->value - 0xDC00);
+                    continue;
+                }
+                st.strLine = std::move(saved);
+            }
         }
         break;
     }
+    PutBackUnicodeReply(st);
+}
+
+void PutBackUnicodeReply(ConversionState& st) {
+    // No character: 0, or half of a surrogate pair on its own.
+    const int32_t value = st.lUnicodeValue;
+    const bool character = value != 0 && !(value >= 0xD800 && value <= 0xDFFF);
     std::u16string reply = u"&#";
-    AppendDecimal(reply, st.lUnicodeValue);
+    AppendDecimal(reply, character ? value : 0xFFFD);
     reply.push_back(u';');
     reply.append(st.strUnicodeExtra);
     st.strUnicodeExtra.clear();

@@ -17,7 +17,11 @@ void WritePending(ConversionState& st, std::u16string_view openingTags, std::u16
 
 // After a "\uN" word: skips its fallback characters from the line and then puts the reply in
 // front of the line. Called by the word loop before it takes the next word, while
-// st.bUnicodePending or st.lFallbackLeft is set; the skipping goes on across lines.
+// st.bUnicodePending or st.lFallbackLeft is set; the skipping goes on across lines. A high
+// surrogate at the end of a line waits for the next line, where its low half may follow.
 void ContinueUnicodeFallback(ConversionState& st);
+
+// Puts the pending reply of a "\uN" word in front of the line (at the end of the document).
+void PutBackUnicodeReply(ConversionState& st);
 
 }  // namespace plenq::converter

@@ -14,8 +14,10 @@ TEST(UnicodeWords, ReplyAndFallback) {
         {R"(\u233 abc)", "&#233;bc"},
         {R"(\u-3913?)", "&#61623;"},
         {R"(\u+233?)", "&#233;"},
-        {R"(\u0?)", "&#0;"},
-        // Numbers beyond any character give the replacement character.
+        // Numbers that are no character give the replacement character: 0, beyond U+10FFFF.
+        {R"(\u0?)", "&#65533;"},
+        {R"(\u-65536?)", "&#65533;"},
+        {R"(\u1?)", "&#1;"},
         {R"(\u-70000 a)", "&#65533;"},
         {R"(\u1114112?)", "&#65533;"},
         {R"(\u99999999999?)", "&#65533;"},
@@ -65,15 +67,25 @@ TEST(UnicodeWords, SurrogatePairs) {
         {R"(\u55357?\u56832?)", "&#128512;"},
         {R"(\uc0\u55357\u56832 x)", "&#128512;x"},
         {R"(a\u55357?\u56832?b)", "a&#128512;b"},
-        // Anything between the two halves keeps them apart.
-        {R"(\u55357?a\u56832?)", "&#55357;a&#56832;"},
-        {R"(\u55357?x)", "&#55357;x"},
-        {R"(\u56832?)", "&#56832;"},
-        {R"(\u56832?\u55357?)", "&#56832;&#55357;"},
+        // A half on its own is no character: anything between the two halves keeps them apart.
+        {R"(\u55357?a\u56832?)", "&#65533;a&#65533;"},
+        {R"(\u55357?x)", "&#65533;x"},
+        {R"(\u-10179?)", "&#65533;"},
+        {R"(\u56832?)", "&#65533;"},
+        {R"(\u56832?\u55357?)", "&#65533;&#65533;"},
+        {R"(\u55357?{\u56832?})", "&#65533;&#65533;"},
+        // A line end between the halves is no text.
+        {"\\u55357?\r\n\\u56832?", "&#128512;"},
+        {"\\u-10179\\'3f\r\n  \\u-8704\\'3f x", "&#128512; x"},
+        {"\\u55357?\r\nx", "&#65533;x"},
+        {"a\\u55357?", "a&#65533;"},
+        {"\\b a\\u55357?\r\n", "<b>a&#65533;</b>"},
+        {"\\uc2\\u55357?\r\n?\\u56832??", "&#65533;&#65533;"},
         // Two high halves in a row.
-        {R"(\u55357?\u55357?\u56832?)", "&#55357;&#128512;"},
+        {R"(\u55357?\u55357?\u56832?)", "&#65533;&#128512;"},
         // While the fallback is not done, the next "\u" word is fallback.
-        {R"(\u55357\u56832?)", "&#55357;"},
+        {R"(\u55357\u56832?)", "&#65533;"},
+        {R"(\uc0\u55295 \u57344 )", "&#55295;&#57344;"},
     });
 }
 
