@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include <plenq/version.h>
+
 #include "cli/commands.h"
 
 #ifdef _WIN32
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
     }
     if (command == "ini") {
         return plenq::cli::RunIni(args);
+    }
+    if (command == "--version") {
+        std::printf("plenq-zorvik %s\n", PLENQ_VERSION_STRING);
+        return 0;
     }
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);

@@ -2,6 +2,8 @@
 include(CMakePackageConfigHelpers)
 
 set(PLENQ_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/plenq_zorvik")
+# Documentation under the name of the package (where Debian looks for the licence).
+set(PLENQ_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/plenq-zorvik")
 
 install(TARGETS plenq EXPORT plenq_zorvikTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
@@ -40,8 +42,8 @@ install(FILES "${PROJECT_BINARY_DIR}/plenq_zorvik.pc"
 if(TARGET plenq-zorvik)
   install(TARGETS plenq-zorvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 endif()
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
-install(FILES CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+install(FILES LICENSE CHANGELOG.md DESTINATION ${PLENQ_DOC_DIR} COMPONENT runtime)
+install(FILES LICENSE DESTINATION ${PLENQ_DOC_DIR} RENAME copyright COMPONENT runtime)
 
 # Debian package: one package with the tool, the library, the headers, the CMake and
 # pkg-config files, the Python module when built, the man page and the licence.
@@ -51,10 +53,9 @@ set(CPACK_PACKAGE_NAME "plenq-zorvik")
 set(CPACK_PACKAGE_VENDOR "plenq_zorvik")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "RTF to HTML fragment and RTF to plain text converter, Code 128 barcode-font encoder and INI\n"
-  "settings access: the plenq-zorvik command-line tool and the plenq library (C++, C and\n"
-  "Python interfaces, CMake and pkg-config files).")
+set(CPACK_PACKAGE_DESCRIPTION "RTF to HTML fragment and RTF to plain text converter, Code 128 \
+barcode-font encoder and INI settings access: the plenq-zorvik command-line tool and the plenq \
+library (C++, C and Python interfaces, CMake and pkg-config files).")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_CONTACT "${PLENQ_PACKAGE_MAINTAINER}")
 set(CPACK_GENERATOR "DEB")
@@ -63,6 +64,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PLENQ_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "text")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(PLENQ_PYTHON_VERSION)
+  # The module is built for one version of the interpreter.
+  math(EXPR next_minor "${PLENQ_PYTHON_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "python3 (>= ${PLENQ_PYTHON_VERSION}), python3 (<< ${PLENQ_PYTHON_VERSION_MAJOR}.${next_minor})")
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/")

@@ -8,9 +8,14 @@ gen=()
 if command -v ninja >/dev/null; then gen=(-G Ninja); fi
 
 echo "== native build and tests"
-cmake -S . -B build "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The shared library too, laid out for /usr: the library stage installs and packages it.
+cmake -S . -B build "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== the library installed, packaged and used from other projects"
+bash scripts/library-tests.sh build
 
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENQ_SANITIZE=ON >/dev/null

@@ -82,7 +82,7 @@ TEST(ConvertRtfToHtml, EntryPointsAgree) {
         EXPECT_EQ(plenq::EncodeUtf8(plenq::ConvertRTF(utf16, options16)), html) << text;
     }
     EXPECT_EQ(plenq::ConvertRtfToHtml("\\b \x80\\b0", plenq::HtmlOptions{}), "<b>\xe2\x82\xac</b>");
-    EXPECT_EQ(plenq::ConvertRtfToHtml("a\\par b", plenq::HtmlOptions{.line_breaks = true}),
+    EXPECT_EQ(plenq::ConvertRtfToHtml("a\\par b", {.line_breaks = true, .font_faces = false}),
               "a<br>\r\nb");
 }
 
