@@ -84,6 +84,14 @@ check "installed files" test -f "$libdir/libplenq.so.1" -a -L "$libdir/libplenq.
 check "only public headers installed" \
   bash -c "[ -z \"\$(find '$prefix/include' -type f ! -path '*/include/plenq/*.h')\" ] &&
            ! grep -rlE '#include \"(common|converter|plaintext|barcode|settings)/' '$prefix/include'"
+check "each header compiles on its own (C++17; plenq.h also as C99)" bash -c "
+  for h in '$prefix'/include/plenq/*.h; do
+    echo \"#include <plenq/\$(basename \$h)>\" |
+      c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I'$prefix/include' -x c++ -fsyntax-only - ||
+      exit 1
+  done
+  echo '#include <plenq/plenq.h>' |
+    cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I'$prefix/include' -x c -fsyntax-only -"
 check "libplenq.so exports only the public interface" exports_are_public "$libdir/libplenq.so.1"
 
 echo "== examples/consumer through find_package"
