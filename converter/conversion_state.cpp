@@ -178,7 +178,7 @@ void ResetFontState(ConversionState& st) {
     st.strFace.clear();
     st.strSize.clear();
     st.lFontSize = 0;
-    st.lCodePageFont = -1;
+    st.bCodePageFont = false;
 }
 
 void InitConversionState(ConversionState& st) {
@@ -192,6 +192,7 @@ void InitConversionState(ConversionState& st) {
     st.ColorTable.assign(1, std::u16string());
     st.FontTable.assign(1, std::u16string());
     st.FontCodePages.assign(1, EscapeCodePage());
+    st.DocumentCodePage = EscapeCodePage();
     st.DefaultCodePage = EscapeCodePage();
     st.SkipCount = 0;
     st.SkipDepth = 0;

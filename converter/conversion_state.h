@@ -170,12 +170,15 @@ struct ConversionState {
     int32_t lUnicodeValue = 0;       // code point of the pending reply
     std::u16string strUnicodeExtra;  // characters of the "\u" word beyond the fallback
 
-    // Code pages of the "\'hh" escapes: each font's (parallel to FontTable), and the one in
-    // force where no font is (the document's default font's, else the document's own).
+    // Code pages of the "\'hh" escapes: each font's (parallel to FontTable), the document's
+    // ("\ansicpgN"), and the one in force where no font is (the default font's, else the
+    // document's).
     std::vector<EscapeCodePage> FontCodePages;
+    EscapeCodePage DocumentCodePage;
     EscapeCodePage DefaultCodePage;
-    // Font of the last "\fN" word (also with faces off), -1 since the last reset.
-    int32_t lCodePageFont = -1;
+    // Font of the last "\fN" word (also with faces off) since the last reset of the font.
+    bool bCodePageFont = false;
+    int32_t lCodePageFont = 0;
 };
 
 // The calling thread's state.

@@ -233,6 +233,7 @@ std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOption
     const EscapeCodePage documentPage =
         EscapeCodePage::Find(NumberAfter(doc.View(), u"\\ansicpg"sv).value_or(1252));
     const std::optional<int64_t> defaultFont = NumberAfter(doc.View(), u"\\deff"sv);
+    st.DocumentCodePage = documentPage;
     st.DefaultCodePage = documentPage;
     st.FontCodePages.assign(1, documentPage);
 

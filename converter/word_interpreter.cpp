@@ -120,7 +120,28 @@ void SetFontSize(ConversionState& st, int32_t n) {
     RebuildFontString(st);
 }
 
+// The font whose code page the escapes are read in.
+void SelectCodePageFont(ConversionState& st, int32_t n) {
+    st.bCodePageFont = true;
+    st.lCodePageFont = n;
+}
+
+// "\fN" while faces are off: only the code page follows the font. A number beyond 32 bits names
+// no font of the table (with faces on it is an overflow).
+void SelectFontWithoutFace(ConversionState& st, std::u16string_view word) {
+    if (!StartsWith(word, u"\\f")) {
+        return;
+    }
+    bool overflow = false;
+    if (const auto n = ParseNumericParameter(word.substr(2), overflow)) {
+        SelectCodePageFont(st, *n);
+    } else if (overflow) {
+        SelectCodePageFont(st, INT32_MAX);
+    }
+}
+
 void SetFontFace(ConversionState& st, int32_t n) {
+    SelectCodePageFont(st, n);
     // A number beyond the table (tables with gaps are common) gives no face.
     if (n >= 0 && n < static_cast<int64_t>(st.FontTable.size())) {
         st.strFace = st.FontTable[static_cast<size_t>(n)];
@@ -197,7 +218,56 @@ void CloseGroup(ConversionState& st) {
 
 // ---- escapes ----
 
+// The code page of the current font, of a font outside the table the document's, and with no
+// font selected the default one.
+const EscapeCodePage& CurrentCodePage(const ConversionState& st) {
+    if (!st.bCodePageFont) {
+        return st.DefaultCodePage;
+    }
+    if (st.lCodePageFont >= 0 && st.lCodePageFont < static_cast<int64_t>(st.FontCodePages.size())) {
+        return st.FontCodePages[static_cast<size_t>(st.lCodePageFont)];
+    }
+    return st.DocumentCodePage;
+}
+
+void AppendReference(std::u16string& out, int32_t c) {
+    out.append(u"&#"sv);
+    AppendDecimal(out, c);
+    out.push_back(u';');
+}
+
+// An escape in a code page other than Windows-1252: the character as a decimal reference. A
+// lead byte takes the trail byte that follows it in the line; a byte or pair without a
+// character (or one without its trail) gives U+FFFD.
+void CodePageEscape(ConversionState& st, const EscapeCodePage& page, std::u16string_view code) {
+    const int hi = code.size() == 2 ? HexDigitValue(code[0]) : -1;
+    const int lo = code.size() == 2 ? HexDigitValue(code[1]) : -1;
+    if (hi < 0 || lo < 0) {
+        return;  // like an escape without a reply
+    }
+    const uint8_t byte = static_cast<uint8_t>(hi * 16 + lo);
+    char16_t c;
+    if (page.IsLeadByte(byte)) {
+        const std::optional<TrailByte> trail = FindTrailByte(st.strLine, 0);
+        if (trail) {
+            st.strLine.Drop(trail->length);
+            c = page.Decode(byte, trail->byte);
+        } else {
+            c = 0xFFFD;
+        }
+    } else {
+        c = page.Decode(byte);
+    }
+    std::u16string reply;
+    AppendReference(reply, c != 0 ? c : 0xFFFD);
+    st.strLine.PutBack(reply);
+}
+
 void HexEscape(ConversionState& st, std::u16string_view word) {
+    if (const EscapeCodePage& page = CurrentCodePage(st); !page.IsWindows1252()) {
+        CodePageEscape(st, page, word.substr(2));
+        return;
+    }
     const std::u16string_view reply = GetCharEntity(word.substr(2));
     if (StartsWith(reply, kRtfReplyPrefix)) {
         std::u16string rtf(reply.substr(kRtfReplyPrefix.size()));
@@ -351,10 +421,10 @@ void ControlWord(ConversionState& st, std::u16string_view word) {
         case u'f':
             if (const auto n = Parameter(word, u"\\fs")) {
                 SetFontSize(st, *n);
-            } else if (st.bUseFaces) {
-                if (const auto face = Parameter(word, u"\\f")) {
-                    SetFontFace(st, *face);
-                }
+            } else if (!st.bUseFaces) {
+                SelectFontWithoutFace(st, word);
+            } else if (const auto face = Parameter(word, u"\\f")) {
+                SetFontFace(st, *face);
             }
             return;
         case u'i':
@@ -552,9 +622,8 @@ void PutBackUnicodeReply(ConversionState& st) {
     // No character: 0, or half of a surrogate pair on its own.
     const int32_t value = st.lUnicodeValue;
     const bool character = value != 0 && !(value >= 0xD800 && value <= 0xDFFF);
-    std::u16string reply = u"&#";
-    AppendDecimal(reply, character ? value : 0xFFFD);
-    reply.push_back(u';');
+    std::u16string reply;
+    AppendReference(reply, character ? value : 0xFFFD);
     reply.append(st.strUnicodeExtra);
     st.strUnicodeExtra.clear();
     st.bUnicodePending = false;
