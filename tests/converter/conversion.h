@@ -14,37 +14,55 @@
 
 namespace plenq::test {
 
-// Converts through both overloads of ConvertRTF, the view one (which the DLL calls) and the
-// one that takes over the buffer (which the tool calls), and expects the same HTML or the same
-// error from both; returns the first one's HTML or raises its error.
-inline std::u16string ConvertBoth(std::u16string_view rtf, std::u16string_view options) {
-    std::u16string viaView;
+#ifdef PLENQ_CONVERTER_DLL_TESTS
+// The Windows test program runs every case through RTF_TO_HTML of the DLL as well; a failed
+// call raises RunTimeError with the number of its error.
+std::u16string ConvertThroughDll(std::u16string_view rtf, std::u16string_view options);
+#endif
+
+// The HTML of one way of converting, or the number of the error it raised.
+struct Outcome {
+    std::u16string html;
+    int error = 0;
+};
+
+template <typename Convert>
+Outcome OutcomeOf(Convert convert) {
+    Outcome outcome;
     try {
-        viaView = ConvertRTF(rtf, options);
+        outcome.html = convert();
     } catch (const RunTimeError& e) {
-        int other = 0;
-        try {
-            ConvertRTF(std::u16string(rtf), options);
-        } catch (const RunTimeError& f) {
-            other = f.number();
-        }
-        EXPECT_EQ(other, e.number()) << "error of the buffer overload";
-        throw;
+        outcome.error = e.number();
     }
-    int other = 0;
-    try {
-        EXPECT_EQ(EncodeUtf8(ConvertRTF(std::u16string(rtf), options)), EncodeUtf8(viaView))
-            << "HTML of the buffer overload";
-    } catch (const RunTimeError& f) {
-        other = f.number();
-    }
-    EXPECT_EQ(other, 0) << "error of the buffer overload";
-    return viaView;
+    return outcome;
 }
 
-// Converts RTF given as UTF-8 (through both overloads) and returns the HTML as UTF-8.
+inline void ExpectSameOutcome(const Outcome& other, const Outcome& expected, const char* way) {
+    EXPECT_EQ(other.error, expected.error) << "error through " << way;
+    EXPECT_EQ(EncodeUtf8(other.html), EncodeUtf8(expected.html)) << "HTML through " << way;
+}
+
+// Converts through both overloads of ConvertRTF, the view one (which the DLL calls) and the
+// one that takes over the buffer (which the tool calls), and in the Windows test program
+// through the DLL too; expects the same HTML or the same error from all of them. Returns the
+// HTML or raises the error.
+inline std::u16string ConvertAllWays(std::u16string_view rtf, std::u16string_view options) {
+    const Outcome view = OutcomeOf([&] { return ConvertRTF(rtf, options); });
+    ExpectSameOutcome(OutcomeOf([&] { return ConvertRTF(std::u16string(rtf), options); }), view,
+                      "the buffer overload");
+#ifdef PLENQ_CONVERTER_DLL_TESTS
+    ExpectSameOutcome(OutcomeOf([&] { return ConvertThroughDll(rtf, options); }), view,
+                      "RTF_TO_HTML");
+#endif
+    if (view.error != 0) {
+        throw RunTimeError(view.error);
+    }
+    return view.html;
+}
+
+// Converts RTF given as UTF-8 (every way) and returns the HTML as UTF-8.
 inline std::string Html(std::string_view rtf, std::string_view options = {}) {
-    return EncodeUtf8(ConvertBoth(DecodeUtf8(rtf), DecodeUtf8(options)));
+    return EncodeUtf8(ConvertAllWays(DecodeUtf8(rtf), DecodeUtf8(options)));
 }
 
 // The error number the conversion raises, or 0 when it succeeds.

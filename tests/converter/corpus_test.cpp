@@ -41,8 +41,8 @@ TEST(Corpus, EveryFileConverts) {
         const std::u16string rtf = DecodeWindows1252(ReadBytes(file));
         try {
             // Both overloads agree, and the state is clean for the next document.
-            const std::u16string html = ConvertBoth(rtf, u"");
-            ConvertBoth(rtf, u"+CR+F=3-FF-ESC");
+            const std::u16string html = ConvertAllWays(rtf, u"");
+            ConvertAllWays(rtf, u"+CR+F=3-FF-ESC");
             EXPECT_EQ(ConvertRTF(rtf, u""), html);
             ++converted;
         } catch (const RunTimeError& e) {
