@@ -4,57 +4,44 @@
 
 #include "barcode/ansi_code_page.h"
 #include "barcode/code128.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/input.h"
+#include "cli/files.h"
 #include "common/run_time_error.h"
 #include "common/text_encoding.h"
 
 namespace plenq::cli {
+
 namespace {
 
-constexpr const char* kCode128Usage =
-    "usage: plenq-zorvik code128 [--codes] [--] TEXT\n"
-    "  Prints the Code 128 font text of TEXT (UTF-8) as UTF-8, one line; empty when TEXT is\n"
-    "  empty or holds a character the encoder does not accept.\n"
-    "  --codes  print the character codes of the result in the ANSI code page instead,\n"
-    "           as comma-separated decimal numbers on one line\n"
-    "  Exit status: 0 success, 1 usage, 3 error (error 6: overflow, past the 16-bit limits).\n";
+constexpr const char* kCode128Footer =
+    "TEXT is UTF-8 and may be empty; a TEXT beginning with '-' follows '--'. The result is\n"
+    "empty when TEXT is empty or holds a character the encoder does not accept (codes 32 to\n"
+    "126 of the ANSI code page and code 198 are accepted).\n"
+    "\n"
+    "Exit status: 0 done; 1 usage error; 3 error 6 (Overflow) past the 16-bit limits.\n";
 
 }  // namespace
 
 int RunCode128(const Args& args) {
+    auto app = MakeCommand("code128",
+                           "Prints the Code 128 font text of TEXT as UTF-8 on one line, as code128 "
+                           "does.",
+                           "Usage: plenq-zorvik code128 [--codes] [--] TEXT\n", kCode128Footer);
+    std::string text;
     bool codes = false;
-    bool optionsDone = false;
-    const std::string* text = nullptr;
-    for (const std::string& arg : args) {
-        if (!optionsDone && (arg == "--help" || arg == "-h")) {
-            std::fputs(kCode128Usage, stdout);
-            return 0;
-        }
-        if (!optionsDone && arg == "--codes") {
-            codes = true;
-        } else if (!optionsDone && arg == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "plenq-zorvik: unknown option '%s'\n%s", arg.c_str(),
-                         kCode128Usage);
-            return 1;
-        } else if (text == nullptr) {
-            text = &arg;
-        } else {
-            std::fputs(kCode128Usage, stderr);
-            return 1;
-        }
-    }
-    if (text == nullptr) {
-        std::fputs(kCode128Usage, stderr);
-        return 1;
+    app->add_option("TEXT", text, "the text to encode")->required();
+    app->add_flag("--codes", codes,
+                  "print the character codes of the result (ANSI code page), comma-separated");
+    const int parsed = ParseArguments(*app, args);
+    if (parsed >= 0) {
+        return parsed;
     }
     std::u16string font;
     try {
-        font = EncodeCode128(DecodeUtf8(*text));
+        font = EncodeCode128(DecodeUtf8(text));
     } catch (const RunTimeError& e) {
-        PrintRunTimeError(e.number(), e.description());
+        std::fprintf(stderr, "plenq-zorvik: error %d: %s\n", e.number(), e.description());
         return 3;
     }
     std::string out;
@@ -69,7 +56,11 @@ int RunCode128(const Args& args) {
         out = EncodeUtf8(font);
     }
     out.push_back('\n');
-    return WriteOutputBytes(out) ? 0 : 2;
+    if (!WriteStandardOutput({out})) {
+        std::fputs("plenq-zorvik: cannot write standard output\n", stderr);
+        return 2;
+    }
+    return 0;
 }
 
 }  // namespace plenq::cli

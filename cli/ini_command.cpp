@@ -3,22 +3,30 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/input.h"
+#include "cli/files.h"
 #include "common/text_encoding.h"
 #include "settings/ini_settings.h"
 
 namespace plenq::cli {
+
 namespace {
 
 constexpr const char* kIniUsage =
-    "usage:\n"
-    "  plenq-zorvik ini read FILE SECTION KEY [DEFAULT]   print the value (DEFAULT when missing)\n"
-    "  plenq-zorvik ini read --keys FILE SECTION [DEFAULT]  print the first key name of SECTION\n"
-    "  plenq-zorvik ini read --sections FILE [DEFAULT]      print the first section name\n"
-    "  plenq-zorvik ini write FILE SECTION KEY VALUE      set KEY in SECTION (created as needed)\n"
-    "  plenq-zorvik ini write --delete-key FILE SECTION KEY   remove KEY from SECTION\n"
-    "  plenq-zorvik ini write --delete-section FILE SECTION   remove SECTION and its keys\n"
+    "Usage: plenq-zorvik ini read FILE SECTION KEY [DEFAULT]\n"
+    "       plenq-zorvik ini read --keys FILE SECTION [DEFAULT]\n"
+    "       plenq-zorvik ini read --sections FILE [DEFAULT]\n"
+    "       plenq-zorvik ini write FILE SECTION KEY VALUE\n"
+    "       plenq-zorvik ini write --delete-key FILE SECTION KEY\n"
+    "       plenq-zorvik ini write --delete-section FILE SECTION\n";
+
+constexpr const char* kIniNotes =
+    "read prints the value of KEY in SECTION, or DEFAULT when there is none; --keys prints\n"
+    "the first key name of SECTION and --sections the first section name instead. write sets\n"
+    "KEY in SECTION to VALUE, creating the file and the section as needed; --delete-key and\n"
+    "--delete-section remove a key or a whole section.\n"
+    "\n"
     "Arguments are UTF-8; values are stored as Windows-1252 bytes (the ANSI code page on\n"
     "Windows), so other characters do not survive. Section and key names match without regard\n"
     "to case. A value read is at most 1023 bytes, printed as UTF-8 on one line; DEFAULT is\n"
@@ -34,68 +42,105 @@ constexpr const char* kIniUsage =
     "UTF-16LE, its texts passing through Windows-1252; any other file, UTF-8 with a byte order\n"
     "mark included, is Windows-1252 bytes. A write replaces the file in one step and leaves\n"
     "it unchanged when it fails.\n"
-    "Exit status: 0 done, 1 usage.\n";
+    "A word beginning with '-' that is not an option follows '--'.\n"
+    "\n"
+    "Exit status: 0 done; 1 usage error.\n";
 
-int Usage() {
-    std::fputs(kIniUsage, stderr);
-    return 1;
+int Read(const Args& args) {
+    auto app = MakeCommand("ini read", "Reads one value of an INI file, as LeseINI does.",
+                           kIniUsage, kIniNotes);
+    std::vector<std::string> words;
+    bool keys = false;
+    bool sections = false;
+    app->add_option("ARGS", words, "FILE SECTION KEY [DEFAULT], fewer with the flags");
+    auto* keysFlag = app->add_flag("--keys", keys, "print the first key name of SECTION");
+    app->add_flag("--sections", sections, "print the first section name of FILE")
+        ->excludes(keysFlag);
+    const int parsed = ParseArguments(*app, args);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    // The null section or key asks for the list of names.
+    const size_t named = sections ? 1 : keys ? 2 : 3;
+    if (words.size() != named && words.size() != named + 1) {
+        return UsageError("ini read", "expected " + std::to_string(named) + " or " +
+                                          std::to_string(named + 1) + " arguments");
+    }
+    std::vector<std::u16string> rest;
+    for (const std::string& word : words) {
+        rest.push_back(DecodeUtf8(word));
+    }
+    const NullableText section = named >= 2 ? NullableText(rest[1]) : std::nullopt;
+    const NullableText key = named >= 3 ? NullableText(rest[2]) : std::nullopt;
+    const std::u16string defaultText = rest.size() > named ? rest[named] : u"";
+    std::string out = EncodeUtf8(ReadIniSetting(rest[0], section, key, defaultText));
+    out.push_back('\n');
+    if (!WriteStandardOutput({out})) {
+        std::fputs("plenq-zorvik: cannot write standard output\n", stderr);
+        return 2;
+    }
+    return 0;
+}
+
+int Write(const Args& args) {
+    auto app = MakeCommand("ini write",
+                           "Writes or removes one value of an INI file, as SchreibeINI "
+                           "does.",
+                           kIniUsage, kIniNotes);
+    std::vector<std::string> words;
+    bool deleteKey = false;
+    bool deleteSection = false;
+    app->add_option("ARGS", words, "FILE SECTION KEY VALUE, fewer with the flags");
+    auto* keyFlag = app->add_flag("--delete-key", deleteKey, "remove KEY from SECTION");
+    app->add_flag("--delete-section", deleteSection, "remove SECTION with all its keys")
+        ->excludes(keyFlag);
+    const int parsed = ParseArguments(*app, args);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    const size_t expected = deleteSection ? 2 : deleteKey ? 3 : 4;
+    if (words.size() != expected) {
+        return UsageError("ini write", "expected " + std::to_string(expected) + " arguments");
+    }
+    std::vector<std::u16string> rest;
+    for (const std::string& word : words) {
+        rest.push_back(DecodeUtf8(word));
+    }
+    if (deleteSection) {
+        WriteIniSetting(rest[0], rest[1], std::nullopt, std::nullopt);
+    } else if (deleteKey) {
+        WriteIniSetting(rest[0], rest[1], rest[2], std::nullopt);
+    } else {
+        WriteIniSetting(rest[0], rest[1], rest[2], rest[3]);
+    }
+    return 0;
 }
 
 }  // namespace
 
 int RunIni(const Args& args) {
+    if (!args.empty() && args[0] == "read") {
+        return Read(Args(args.begin() + 1, args.end()));
+    }
+    if (!args.empty() && args[0] == "write") {
+        return Write(Args(args.begin() + 1, args.end()));
+    }
+    auto app = MakeCommand("ini",
+                           "Reads or writes one value of an INI file, as LeseINI and "
+                           "SchreibeINI do.",
+                           kIniUsage, kIniNotes);
     if (args.empty()) {
-        return Usage();
+        return UsageError("ini", "expected read or write");
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::fputs(kIniUsage, stdout);
+    if (args[0] == "help") {
+        std::fputs(app->help().c_str(), stdout);
         return 0;
     }
-    const std::string& mode = args[0];
-    std::string flag;
-    std::vector<std::u16string> rest;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (flag.empty() && rest.empty() && args[i].rfind("--", 0) == 0) {
-            flag = args[i];
-        } else {
-            rest.push_back(DecodeUtf8(args[i]));
-        }
+    if (args[0].empty() || args[0][0] != '-') {
+        return UsageError("ini", "unknown mode '" + args[0] + "'; expected read or write");
     }
-    if (mode == "read") {
-        // The null section or key of the flags asks for the list of names.
-        size_t named;
-        if (flag.empty()) {
-            named = 3;
-        } else if (flag == "--keys") {
-            named = 2;
-        } else if (flag == "--sections") {
-            named = 1;
-        } else {
-            return Usage();
-        }
-        if (rest.size() != named && rest.size() != named + 1) {
-            return Usage();
-        }
-        const NullableText section = named >= 2 ? NullableText(rest[1]) : std::nullopt;
-        const NullableText key = named >= 3 ? NullableText(rest[2]) : std::nullopt;
-        const std::u16string defaultText = rest.size() > named ? rest[named] : u"";
-        std::string out = EncodeUtf8(ReadIniSetting(rest[0], section, key, defaultText));
-        out.push_back('\n');
-        return WriteOutputBytes(out) ? 0 : 2;
-    }
-    if (mode == "write") {
-        if (flag.empty() && rest.size() == 4) {
-            WriteIniSetting(rest[0], rest[1], rest[2], rest[3]);
-        } else if (flag == "--delete-key" && rest.size() == 3) {
-            WriteIniSetting(rest[0], rest[1], rest[2], std::nullopt);
-        } else if (flag == "--delete-section" && rest.size() == 2) {
-            WriteIniSetting(rest[0], rest[1], std::nullopt, std::nullopt);
-        } else {
-            return Usage();
-        }
-        return 0;
-    }
-    return Usage();
+    const int parsed = ParseArguments(*app, args);
+    return parsed >= 0 ? parsed : UsageError("ini", "expected read or write");
 }
 
 }  // namespace plenq::cli

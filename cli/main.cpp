@@ -3,8 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include <plenq/version.h>
-
+#include "cli/command_line.h"
 #include "cli/commands.h"
 
 #ifdef _WIN32
@@ -19,12 +18,21 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage:\n"
-    "  plenq-zorvik html [--options STRING] [FILE]   RTF to HTML fragment (UTF-8)\n"
-    "  plenq-zorvik text [FILE]                      plain text of RTF (UTF-8)\n"
-    "  plenq-zorvik code128 [--codes] TEXT           Code 128 font text\n"
-    "  plenq-zorvik ini read|write ...               INI settings (see 'ini --help')\n"
-    "FILE absent or '-' reads standard input; input bytes are read as Windows-1252.\n";
+    "Usage: plenq-zorvik COMMAND [OPTIONS] [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  html      RTF documents to HTML fragments (or pages), as RTF_TO_HTML\n"
+    "  text      plain text of RTF documents, as RTF_TO_TXT\n"
+    "  code128   Code 128 font text of a string, as code128\n"
+    "  ini       read or write one INI setting, as LeseINI and SchreibeINI\n"
+    "  help      help of a command ('plenq-zorvik help html')\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "html and text convert many files at once: 'plenq-zorvik html -r --out-dir OUT DIR'.\n"
+    "'plenq-zorvik COMMAND --help' lists the options of COMMAND; 'man plenq-zorvik' has it all.\n";
 
 // The arguments as UTF-8. On Windows the narrow argv is in the ANSI code page, so the
 // command line is read as UTF-16 instead.
@@ -46,6 +54,32 @@ plenq::cli::Args Utf8Arguments(int argc, char** argv) {
 #endif
 }
 
+using Command = int (*)(const plenq::cli::Args&);
+
+Command FindCommand(const std::string& name) {
+    if (name == "html") {
+        return plenq::cli::RunHtml;
+    }
+    if (name == "text") {
+        return plenq::cli::RunText;
+    }
+    if (name == "code128") {
+        return plenq::cli::RunCode128;
+    }
+    if (name == "ini") {
+        return plenq::cli::RunIni;
+    }
+    return nullptr;
+}
+
+int UnknownCommand(const std::string& name) {
+    std::fprintf(stderr,
+                 "plenq-zorvik: unknown command '%s'\n"
+                 "Try 'plenq-zorvik --help' for the list of commands.\n",
+                 name.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,28 +88,26 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    const std::string command = all[1];
-    const plenq::cli::Args args(all.begin() + 2, all.end());
-    if (command == "html") {
-        return plenq::cli::RunHtml(args);
-    }
-    if (command == "text") {
-        return plenq::cli::RunText(args);
-    }
-    if (command == "code128") {
-        return plenq::cli::RunCode128(args);
-    }
-    if (command == "ini") {
-        return plenq::cli::RunIni(args);
-    }
-    if (command == "--version") {
-        std::printf("plenq-zorvik %s\n", PLENQ_VERSION_STRING);
-        return 0;
-    }
-    if (command == "--help" || command == "-h" || command == "help") {
+    const std::string& name = all[1];
+    if (name == "--help" || name == "-h") {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    std::fprintf(stderr, "plenq-zorvik: unknown command '%s'\n%s", command.c_str(), kUsage);
-    return 1;
+    if (name == "--version") {
+        std::printf("%s\n", plenq::cli::VersionText().c_str());
+        return 0;
+    }
+    if (name == "help") {
+        if (all.size() == 2) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        const Command command = FindCommand(all[2]);
+        return command != nullptr ? command({"--help"}) : UnknownCommand(all[2]);
+    }
+    const Command command = FindCommand(name);
+    if (command == nullptr) {
+        return UnknownCommand(name);
+    }
+    return command(plenq::cli::Args(all.begin() + 2, all.end()));
 }

@@ -30,7 +30,7 @@ TEST(Code128Command, OutputsAndStatuses) {
         {"code128 ''", 0, "\n"},
         {"code128 --codes '\xC3\xA9'", 0, "\n"},
         {"code128 --codes -- --codes", 0, "204,45,45,99,111,100,101,115,70,206\n"},
-        {"code128 \"$(printf 'z%.0s' $(seq 365))\"", 3, "error 6: Overflow\n"},
+        {"code128 \"$(printf 'z%.0s' $(seq 365))\"", 3, "plenq-zorvik: error 6: Overflow\n"},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunTool(c.args);

@@ -114,13 +114,14 @@ TEST_F(HtmlCommand, ConversionErrorGoesToStandardError) {
     const ToolRun overflow = Tool("--options " + Quote("+F=40000") + " -", &rtf);
     EXPECT_EQ(overflow.status, 3);
     EXPECT_EQ(overflow.out, "");
-    EXPECT_EQ(overflow.err, "error 6: Overflow\n");
+    EXPECT_EQ(overflow.err, "plenq-zorvik: (standard input): error 6: Overflow\n");
 
     const std::string bad_colour = "{\\rtf1{\\colortbl;\\redx\\green0\\blue0;}x}";
-    const ToolRun mismatch = Tool(Quote(Write("bad.rtf", bad_colour).string()));
+    const fs::path bad = Write("bad.rtf", bad_colour);
+    const ToolRun mismatch = Tool(Quote(bad.string()));
     EXPECT_EQ(mismatch.status, 3);
     EXPECT_EQ(mismatch.out, "");
-    EXPECT_EQ(mismatch.err, "error 13: Type mismatch\n");
+    EXPECT_EQ(mismatch.err, "plenq-zorvik: " + bad.string() + ": error 13: Type mismatch\n");
 }
 
 TEST_F(HtmlCommand, UnreadableFile) {

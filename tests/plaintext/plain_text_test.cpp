@@ -192,7 +192,8 @@ TEST(TextCommand, PrintsTheTextAsUtf8) {
         std::ofstream out(file, std::ios::binary);
         out << "{\\rtf1\\ansi  caf\\'e9\\tab x\\par y\\par}";
     }
-    const plenq::test::ToolRun run = plenq::test::RunTool("text '" + file.string() + "'");
+    const plenq::test::ToolRun run =
+        plenq::test::RunTool("text --eol crlf '" + file.string() + "'");
     EXPECT_EQ(run.status, 0);
     const std::string& output = run.out;
     EXPECT_EQ(output, "caf\xC3\xA9\tx\r\ny");

@@ -1,0 +1,299 @@
+#include "cli/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "cli/commands.h"
+#include "cli/files.h"
+#include "cli/plan.h"
+#include "cli/progress.h"
+#include "cli/threads.h"
+#include "common/run_time_error.h"
+
+namespace plenq::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Worker threads beyond this give nothing but memory use.
+constexpr unsigned kMaxJobs = 256;
+
+struct Outcome {
+    bool finished = false;
+    int status = kExitOk;
+    std::string messages;
+    std::uint64_t bytes = 0;
+};
+
+const char* WarningFor(DocumentKind kind) {
+    switch (kind) {
+        case DocumentKind::kEmpty:
+            return "warning: empty file";
+        case DocumentKind::kNotRtf:
+            return "warning: not RTF (no {\\rtf at the start); converted as it is";
+        case DocumentKind::kUtf8MarkedRtf:
+            return "warning: begins with a UTF-8 byte order mark; --encoding utf-8 reads it as "
+                   "UTF-8";
+        case DocumentKind::kRtf:
+            break;
+    }
+    return nullptr;
+}
+
+bool Exists(const std::string& name) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(PathFromUtf8(name), error));
+}
+
+std::string ExistsMessage(const std::string& output) {
+    return FileMessage(output, "exists already (use --force to overwrite it)");
+}
+
+// Converts one job and writes its result. Never throws: every failure becomes the outcome's
+// status and message.
+Outcome Process(const Job& job, const BatchOptions& options) {
+    Outcome outcome;
+    const auto fail = [&](int status, const std::string& message) {
+        outcome.status = status;
+        outcome.messages += message;
+        return outcome;
+    };
+    try {
+        // Checked before converting only to save the work; the rename checks again.
+        if (!job.output.empty() && !options.force && Exists(job.output)) {
+            return fail(kExitUnreadable, ExistsMessage(job.output));
+        }
+        std::string reason;
+        std::string result;
+        {
+            FileBytes bytes;
+            if (!ReadWholeFile(job.input, bytes, reason)) {
+                return fail(kExitUnreadable, FileMessage(job.input, "cannot read: " + reason));
+            }
+            outcome.bytes = bytes.size();
+            if (options.warn) {
+                if (const char* warning =
+                        WarningFor(ClassifyDocument(bytes.view(), options.conversion.encoding))) {
+                    outcome.messages += FileMessage(job.input, warning);
+                }
+            }
+            try {
+                result = ConvertDocument(bytes.view(), options.conversion);
+            } catch (const RunTimeError& e) {
+                return fail(kExitConversion,
+                            FileMessage(job.input, "error " + std::to_string(e.number()) + ": " +
+                                                       e.description()));
+            }
+        }
+        const bool page =
+            options.conversion.target == Target::kHtml && options.conversion.standalone;
+        const std::string start = page ? PageStart(job.title) : std::string();
+        const std::string_view end = page ? PageEnd() : std::string_view();
+        if (job.output.empty()) {
+            if (!WriteStandardOutput({start, result, end})) {
+                return fail(kExitUnreadable, "plenq-zorvik: cannot write standard output\n");
+            }
+            return outcome;
+        }
+        const fs::path folder = PathFromUtf8(job.output).parent_path();
+        std::error_code error;
+        if (!folder.empty() && !fs::is_directory(folder, error)) {
+            fs::create_directories(folder, error);
+            if (error) {
+                return fail(kExitUnreadable,
+                            FileMessage(PathToUtf8(folder),
+                                        "cannot create the folder: " + error.message()));
+            }
+        }
+        switch (WriteFileReplacing(job.output, {start, result, end}, options.force, reason)) {
+            case WriteResult::kWritten:
+                break;
+            case WriteResult::kExists:
+                return fail(kExitUnreadable, ExistsMessage(job.output));
+            case WriteResult::kFailed:
+                return fail(kExitUnreadable, FileMessage(job.output, "cannot write: " + reason));
+        }
+        return outcome;
+    } catch (const std::bad_alloc&) {
+        return fail(kExitConversion,
+                    FileMessage(job.input, "error 7: " + std::string(ErrorDescription(7))));
+    } catch (const std::exception& e) {
+        return fail(kExitConversion, FileMessage(job.input, std::string("error: ") + e.what()));
+    }
+}
+
+int Worse(int a, int b) {
+    // Usage before unreadable files before failed conversions before success.
+    for (int status : {kExitUsage, kExitUnreadable, kExitConversion}) {
+        if (a == status || b == status) {
+            return status;
+        }
+    }
+    return kExitOk;
+}
+
+// The jobs run on worker threads; their messages reach standard error in the order of the
+// jobs, whatever the number of threads, while the calling thread keeps the progress line.
+class Batch {
+  public:
+    Batch(const std::vector<Job>& jobs, const BatchOptions& options, bool showProgress)
+        : jobs_(jobs),
+          options_(options),
+          outcomes_(jobs.size()),
+          showProgress_(showProgress),
+          line_(showProgress ? TerminalColumns() : 0),
+          start_(std::chrono::steady_clock::now()) {
+        counts_.total = jobs.size();
+        for (const Job& job : jobs) {
+            counts_.bytesTotal += job.size;
+        }
+    }
+
+    int Run(unsigned threads) {
+        if (threads <= 1 && !showProgress_) {
+            Work();
+        } else {
+            workers_ = threads;
+            RunThreads(
+                threads,
+                [this](unsigned) {
+                    Work();
+                    Lock lock(mutex_);
+                    if (++finishedWorkers_ == workers_) {
+                        allDone_.NotifyAll();
+                    }
+                },
+                [this] { ShowProgress(); });
+        }
+        counts_.seconds = Seconds();
+        return status_;
+    }
+
+    const BatchCounts& counts() const { return counts_; }
+    size_t notStarted() const { return jobs_.size() - started_.load(); }
+
+  private:
+    void Work() {
+        for (;;) {
+            if (stop_.load()) {
+                return;
+            }
+            const size_t index = next_.fetch_add(1);
+            if (index >= jobs_.size()) {
+                return;
+            }
+            started_.fetch_add(1);
+            Outcome outcome = Process(jobs_[index], options_);
+            if (outcome.status != kExitOk && options_.failFast) {
+                stop_.store(true);
+            }
+            Lock lock(mutex_);
+            outcome.finished = true;
+            outcomes_[index] = std::move(outcome);
+            // Report every finished job whose predecessors are all reported.
+            while (reported_ < outcomes_.size() && outcomes_[reported_].finished) {
+                Outcome& done = outcomes_[reported_++];
+                if (!done.messages.empty()) {
+                    line_.Clear();
+                    std::fputs(done.messages.c_str(), stderr);
+                    std::fflush(stderr);
+                    done.messages = std::string();
+                }
+                ++counts_.done;
+                counts_.bytesDone += done.bytes;
+                if (done.status != kExitOk) {
+                    ++counts_.failed;
+                }
+                status_ = Worse(status_, done.status);
+            }
+        }
+    }
+
+    // Redraws the progress line at most ten times a second until the workers are done.
+    void ShowProgress() {
+        if (!showProgress_) {
+            return;
+        }
+        constexpr auto kInterval = std::chrono::milliseconds(100);
+        Lock lock(mutex_);
+        auto lastDrawn = std::chrono::steady_clock::now() - kInterval;
+        while (finishedWorkers_ < workers_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastDrawn >= kInterval) {
+                counts_.seconds = Seconds();
+                line_.Show(ProgressText(counts_));
+                lastDrawn = now;
+            }
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                kInterval - (std::chrono::steady_clock::now() - lastDrawn));
+            allDone_.WaitFor(lock, std::max(wait, std::chrono::milliseconds(1)));
+        }
+        line_.Clear();
+    }
+
+    double Seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    const std::vector<Job>& jobs_;
+    const BatchOptions& options_;
+    std::vector<Outcome> outcomes_;
+    const bool showProgress_;
+
+    std::atomic<size_t> next_{0};
+    std::atomic<size_t> started_{0};
+    std::atomic<bool> stop_{false};
+
+    Mutex mutex_;  // guards everything below and standard error
+    ConditionVariable allDone_;
+    unsigned workers_ = 0;
+    unsigned finishedWorkers_ = 0;
+    size_t reported_ = 0;
+    BatchCounts counts_;
+    int status_ = kExitOk;
+    StatusLine line_;
+    const std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+int RunBatch(const BatchOptions& options, const char* command) {
+    const std::string extension = options.conversion.target == Target::kHtml ? ".html" : ".txt";
+    Plan plan;
+    std::string usage;
+    if (!PlanJobs(options, extension, plan, usage)) {
+        return UsageError(command, usage);
+    }
+    int status = plan.problems.empty() ? kExitOk : kExitUnreadable;
+    for (const std::string& message : plan.problems) {
+        std::fputs(message.c_str(), stderr);
+    }
+    if (options.warn) {
+        for (const std::string& message : plan.warnings) {
+            std::fputs(message.c_str(), stderr);
+        }
+    }
+    const bool toFiles = std::any_of(plan.jobs.begin(), plan.jobs.end(),
+                                     [](const Job& job) { return !job.output.empty(); });
+    if (toFiles) {
+        RemoveTemporaryFilesOnInterrupt();
+    }
+    const bool onTerminal = toFiles && !options.quiet && StandardErrorIsTerminal();
+    unsigned threads = options.jobs == 0 ? ProcessorCount() : options.jobs;
+    threads = std::min<size_t>({threads, kMaxJobs, std::max<size_t>(plan.jobs.size(), 1)});
+
+    Batch batch(plan.jobs, options, onTerminal);
+    status = Worse(status, batch.Run(threads));
+    if (onTerminal || options.verbose) {
+        std::fputs(SummaryText(batch.counts(), batch.notStarted()).c_str(), stderr);
+    }
+    return status;
+}
+
+}  // namespace plenq::cli

@@ -1,0 +1,112 @@
+#include "cli/conversion.h"
+
+#include <utility>
+
+#include "common/text_encoding.h"
+#include "converter/convert_rtf.h"
+#include "plaintext/plain_text.h"
+
+namespace plenq::cli {
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+std::u16string DecodeInput(std::string_view bytes, InputEncoding encoding) {
+    if (encoding == InputEncoding::kUtf8) {
+        if (bytes.starts_with(kUtf8Mark)) {
+            bytes.remove_prefix(kUtf8Mark.size());
+        }
+        return DecodeUtf8(bytes);
+    }
+    return DecodeWindows1252(bytes);
+}
+
+// CR LF pairs become LF, in place.
+void UseLineFeeds(std::string& text) {
+    size_t out = 0;
+    const size_t size = text.size();
+    for (size_t in = 0; in < size; ++in) {
+        if (text[in] == '\r' && in + 1 < size && text[in + 1] == '\n') {
+            continue;
+        }
+        text[out++] = text[in];
+    }
+    text.resize(out);
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings) {
+    std::u16string text = DecodeInput(bytes, settings.encoding);
+    if (settings.target == Target::kHtml) {
+        std::u16string html = ConvertRTF(std::move(text), DecodeUtf8(settings.options));
+        text = std::u16string();
+        return EncodeUtf8(html);
+    }
+    std::string plain = EncodeUtf8(ExtractPlainText(text));
+    if (settings.lineEnds == LineEnds::kLf) {
+        UseLineFeeds(plain);
+    }
+    return plain;
+}
+
+std::string PageStart(std::string_view title) {
+    std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    // File names need not be valid UTF-8; the page declares UTF-8, so it gets valid UTF-8.
+    AppendEscaped(page, EncodeUtf8(DecodeUtf8(title)));
+    page += "</title>\n</head>\n<body>\n";
+    return page;
+}
+
+std::string_view PageEnd() {
+    return "\n</body>\n</html>\n";
+}
+
+DocumentKind ClassifyDocument(std::string_view bytes, InputEncoding encoding) {
+    bool marked = false;
+    if (bytes.starts_with(kUtf8Mark)) {
+        bytes.remove_prefix(kUtf8Mark.size());
+        marked = true;
+    }
+    const auto skipBlanks = [&bytes](size_t i) {
+        while (i < bytes.size() && IsBlank(bytes[i])) {
+            ++i;
+        }
+        return i;
+    };
+    const size_t start = skipBlanks(0);
+    if (start == bytes.size()) {
+        return marked ? DocumentKind::kNotRtf : DocumentKind::kEmpty;
+    }
+    // Readers take blanks between the brace and \rtf, and some writers put a line break there.
+    if (bytes[start] == '{' && bytes.substr(skipBlanks(start + 1)).starts_with("\\rtf")) {
+        return marked && encoding == InputEncoding::kWindows1252 ? DocumentKind::kUtf8MarkedRtf
+                                                                 : DocumentKind::kRtf;
+    }
+    return DocumentKind::kNotRtf;
+}
+
+}  // namespace plenq::cli

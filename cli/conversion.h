@@ -1,0 +1,37 @@
+// One document through the html or text conversion, as the tool's options ask for it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plenq::cli {
+
+enum class Target { kHtml, kText };
+enum class InputEncoding { kWindows1252, kUtf8 };
+enum class LineEnds { kLf, kCrLf };
+
+struct ConversionSettings {
+    Target target = Target::kHtml;
+    InputEncoding encoding = InputEncoding::kWindows1252;
+    std::string options;      // html: the options string of RTF_TO_HTML, UTF-8
+    bool standalone = false;  // html: a complete page instead of a fragment
+#ifdef _WIN32
+    LineEnds lineEnds = LineEnds::kCrLf;  // text
+#else
+    LineEnds lineEnds = LineEnds::kLf;
+#endif
+};
+
+// The converted document as UTF-8 (the fragment only; see PageStart). Raises RunTimeError as
+// the conversion does.
+std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings);
+
+// What comes before and after the fragment in a standalone page titled `title` (UTF-8).
+std::string PageStart(std::string_view title);
+std::string_view PageEnd();
+
+// What the start of a document shows about it, for the warning on files that are not RTF.
+enum class DocumentKind { kRtf, kEmpty, kNotRtf, kUtf8MarkedRtf };
+DocumentKind ClassifyDocument(std::string_view bytes, InputEncoding encoding);
+
+}  // namespace plenq::cli

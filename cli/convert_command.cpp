@@ -1,0 +1,131 @@
+// plenq-zorvik html|text [OPTIONS] [FILE|DIR|-]...
+#include <cstdio>
+#include <string>
+
+#include "cli/batch.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/plan.h"
+
+namespace plenq::cli {
+
+namespace {
+
+constexpr const char* kHtmlUsage =
+    "Usage: plenq-zorvik html [OPTIONS] [FILE|DIR|-]...\n"
+    "       plenq-zorvik html [OPTIONS] -r --out-dir OUT DIR...\n";
+
+constexpr const char* kTextUsage =
+    "Usage: plenq-zorvik text [OPTIONS] [FILE|DIR|-]...\n"
+    "       plenq-zorvik text [OPTIONS] -r --out-dir OUT DIR...\n";
+
+constexpr const char* kOutputs =
+    "Without -o or --out-dir the one input goes to standard output; several inputs need\n"
+    "--out-dir. With --out-dir, each FILE is written as OUT/NAME%s, and the RTF files found in\n"
+    "a folder (*.rtf in any case, with -r) keep their place below OUT. Existing outputs are\n"
+    "kept unless --force is given; each output is written to a temporary file in its folder\n"
+    "and then renamed, so no output is ever seen half-written. Errors name the file, e.g.\n"
+    "'plenq-zorvik: a.rtf: error 6: Overflow', and the other files are still converted.\n"
+    "\n"
+    "Exit status: 0 all converted; 1 usage error, nothing done; 2 an input could not be\n"
+    "read or an output not written; 3 a conversion failed. When several apply, 2 wins over 3.\n";
+
+constexpr const char* kHtmlMarkers =
+    "The --options STRING holds markers, anywhere, in any order, case-sensitive:\n"
+    "  +CR    a line break (CR LF) after each <br> and </li>\n"
+    "  +F=N   font size N is the default size: left out of font tags (N up to 32767)\n"
+    "  -FF    no font faces in font tags\n"
+    "  -ESC   document text written as it is (& < > not escaped)\n"
+    "\n";
+
+std::string Footer(Target target) {
+    std::string footer = target == Target::kHtml ? kHtmlMarkers : "";
+    char outputs[1024];
+    std::snprintf(outputs, sizeof outputs, kOutputs, target == Target::kHtml ? ".html" : ".txt");
+    return footer + outputs;
+}
+
+int RunConvert(Target target, const Args& args) {
+    const bool html = target == Target::kHtml;
+    const char* command = html ? "html" : "text";
+    BatchOptions options;
+    options.conversion.target = target;
+    auto app =
+        MakeCommand(command,
+                    html ? "Converts RTF documents to HTML fragments (UTF-8), as RTF_TO_HTML "
+                           "does."
+                         : "Extracts the plain text of RTF documents (UTF-8), as RTF_TO_TXT "
+                           "does.",
+                    html ? kHtmlUsage : kTextUsage, Footer(target));
+
+    app->add_option("FILE", options.inputs,
+                    "RTF file, folder (with -r) or - (standard input, the default)");
+    app->add_option("-o,--output", options.output,
+                    "write the result to FILE (- for standard output)")
+        ->option_text("FILE");
+    app->add_option("--out-dir", options.outDir, "write the results into folder OUT")
+        ->option_text("OUT");
+    app->add_flag("-r,--recursive", options.recursive,
+                  "convert the RTF files in folders and their subfolders");
+    app->add_flag("-f,--force", options.force, "overwrite existing outputs");
+    app->add_option("-j,--jobs", options.jobs,
+                    "convert N files at a time (default, or 0: one per processor)")
+        ->option_text("N");
+    app->add_flag("--fail-fast", options.failFast, "start no further file after a failure");
+    app->add_flag("-q,--quiet", options.quiet, "no progress line and no summary");
+    app->add_flag("-v,--verbose", options.verbose,
+                  "print the summary also when standard error is not a terminal");
+    bool noWarn = false;
+    std::string lineEnds;
+    app->add_flag("--no-warn", noWarn, "no warnings about inputs that are not RTF");
+    std::string encoding = "cp1252";
+    app->add_option("--encoding", encoding, "how input bytes are read (default cp1252)")
+        ->option_text("cp1252|utf-8");
+    if (html) {
+        app->add_option("--options", options.conversion.options,
+                        "options of RTF_TO_HTML (markers below)")
+            ->option_text("STRING");
+        app->add_flag("--standalone", options.conversion.standalone,
+                      "write a complete HTML page (UTF-8, titled with the file name)");
+    } else {
+        app->add_option("--eol", lineEnds,
+#ifdef _WIN32
+                        "line ends of the text (default crlf)")
+#else
+                        "line ends of the text (default lf)")
+#endif
+            ->option_text("lf|crlf");
+    }
+    const int parsed = ParseArguments(*app, args);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    options.warn = !noWarn;
+    const std::string lowerEncoding = AsciiLower(encoding);
+    if (lowerEncoding == "cp1252" || lowerEncoding == "windows-1252") {
+        options.conversion.encoding = InputEncoding::kWindows1252;
+    } else if (lowerEncoding == "utf-8" || lowerEncoding == "utf8") {
+        options.conversion.encoding = InputEncoding::kUtf8;
+    } else {
+        return UsageError(command, "--encoding takes cp1252 or utf-8, not '" + encoding + "'");
+    }
+    if (AsciiLower(lineEnds) == "lf") {
+        options.conversion.lineEnds = LineEnds::kLf;
+    } else if (AsciiLower(lineEnds) == "crlf") {
+        options.conversion.lineEnds = LineEnds::kCrLf;
+    } else if (!lineEnds.empty()) {
+        return UsageError(command, "--eol takes lf or crlf, not '" + lineEnds + "'");
+    }
+    return RunBatch(options, command);
+}
+
+}  // namespace
+
+int RunHtml(const Args& args) {
+    return RunConvert(Target::kHtml, args);
+}
+int RunText(const Args& args) {
+    return RunConvert(Target::kText, args);
+}
+
+}  // namespace plenq::cli

@@ -1,0 +1,478 @@
+#include "cli/files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "common/text_encoding.h"
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace plenq::cli {
+
+namespace fs = std::filesystem;
+
+fs::path PathFromUtf8(std::string_view name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string PathToUtf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+void FileBytes::Reserve(size_t capacity) {
+    if (capacity <= capacity_) {
+        return;
+    }
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) {
+        std::memcpy(data.get(), data_.get(), size_);
+    }
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+namespace {
+
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
+
+#ifdef _WIN32
+using NativeChar = wchar_t;
+
+std::string WindowsErrorText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string message;
+    if (length > 0 && text != nullptr) {
+        message.assign(reinterpret_cast<const char16_t*>(text), length);
+    }
+    LocalFree(text);
+    while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r' ||
+                                message.back() == u' ' || message.back() == u'.')) {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        return "system error " + std::to_string(error);
+    }
+    return EncodeUtf8(message);
+}
+
+std::FILE* OpenForReading(const fs::path& path) {
+    return _wfopen(path.c_str(), L"rb");
+}
+using FileStatus = struct _stat64;
+int StatusOf(std::FILE* f, FileStatus& status) {
+    return _fstat64(_fileno(f), &status);
+}
+#else
+using NativeChar = char;
+
+std::FILE* OpenForReading(const fs::path& path) {
+    return std::fopen(path.c_str(), "rb");
+}
+using FileStatus = struct stat;
+int StatusOf(std::FILE* f, FileStatus& status) {
+    return fstat(fileno(f), &status);
+}
+#endif
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& name, FileBytes& bytes, std::string& reason) {
+    bytes = FileBytes();
+    const bool standardInput = name == "-";
+    std::FILE* f = nullptr;
+    if (standardInput) {
+        f = stdin;
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    } else {
+        errno = 0;
+        f = OpenForReading(PathFromUtf8(name));
+        if (f == nullptr) {
+            const int error = errno;
+            std::error_code ignored;
+            reason = fs::is_directory(PathFromUtf8(name), ignored) ? ErrnoText(EISDIR)
+                     : error != 0                                  ? ErrnoText(error)
+                                                                   : "cannot open";
+            return false;
+        }
+    }
+    FileStatus status;
+    size_t expected = 0;
+    if (StatusOf(f, status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            if (!standardInput) {
+                std::fclose(f);
+            }
+            reason = ErrnoText(EISDIR);
+            return false;
+        }
+        if (S_ISREG(status.st_mode) && status.st_size > 0) {
+            if (static_cast<unsigned long long>(status.st_size) >= SIZE_MAX / 2) {
+                if (!standardInput) {
+                    std::fclose(f);
+                }
+                reason = "too large to read into memory";
+                return false;
+            }
+            expected = static_cast<size_t>(status.st_size);
+        }
+    }
+    bool ok = true;
+    try {
+        // One buffer of the file's size; a file that grows meanwhile (or a pipe) takes more.
+        bytes.Reserve(std::max<size_t>(expected, 1 << 16));
+        errno = 0;
+        for (;;) {
+            if (bytes.size_ == bytes.capacity_) {
+                char probe[1 << 16];
+                const size_t n = std::fread(probe, 1, sizeof probe, f);
+                if (n == 0) {
+                    break;
+                }
+                bytes.Reserve(bytes.capacity_ * 2);
+                std::memcpy(bytes.data_.get() + bytes.size_, probe, n);
+                bytes.size_ += n;
+                continue;
+            }
+            const size_t n =
+                std::fread(bytes.data_.get() + bytes.size_, 1, bytes.capacity_ - bytes.size_, f);
+            if (n == 0) {
+                break;
+            }
+            bytes.size_ += n;
+        }
+        if (std::ferror(f)) {
+            const int error = errno;
+            reason = error != 0 ? ErrnoText(error) : "read error";
+            ok = false;
+        }
+    } catch (const std::bad_alloc&) {
+        reason = "not enough memory to read it";
+        ok = false;
+    }
+    if (!standardInput) {
+        std::fclose(f);
+    }
+    if (!ok) {
+        bytes = FileBytes();
+    }
+    return ok;
+}
+
+namespace {
+
+// Temporary files being written, for removal on an interrupt. The handler runs in any thread
+// and may only read these slots; a slot's path is set before it is marked active.
+constexpr size_t kTempSlots = 256;
+constexpr size_t kTempPathLength = 4096;
+struct TempSlot {
+    std::atomic<bool> taken{false};
+    std::atomic<bool> active{false};
+    NativeChar path[kTempPathLength];
+};
+TempSlot g_tempSlots[kTempSlots];
+
+class TempRegistration {
+  public:
+    explicit TempRegistration(const fs::path& path) {
+        const auto& native = path.native();
+        if (native.size() >= kTempPathLength) {
+            return;
+        }
+        for (TempSlot& slot : g_tempSlots) {
+            bool expected = false;
+            if (slot.taken.compare_exchange_strong(expected, true)) {
+                std::copy(native.begin(), native.end(), slot.path);
+                slot.path[native.size()] = 0;
+                slot.active.store(true);
+                slot_ = &slot;
+                return;
+            }
+        }
+    }
+    ~TempRegistration() {
+        if (slot_ != nullptr) {
+            slot_->active.store(false);
+            slot_->taken.store(false);
+        }
+    }
+    TempRegistration(const TempRegistration&) = delete;
+    TempRegistration& operator=(const TempRegistration&) = delete;
+
+  private:
+    TempSlot* slot_ = nullptr;
+};
+
+std::atomic<unsigned> g_tempCounter{0};
+
+fs::path TemporaryPathBeside(const fs::path& target) {
+#ifdef _WIN32
+    const unsigned long process = GetCurrentProcessId();
+#else
+    const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+    const std::string name = ".plenq-zorvik-" + std::to_string(process) + "-" +
+                             std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
+    return target.parent_path() / name;
+}
+
+#ifdef _WIN32
+
+BOOL WINAPI OnConsoleClose(DWORD) {
+    for (TempSlot& slot : g_tempSlots) {
+        if (slot.active.load()) {
+            // The writer opened the file with FILE_SHARE_DELETE, so it goes when closed.
+            DeleteFileW(slot.path);
+        }
+    }
+    return FALSE;
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), piece, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+#else
+
+extern "C" void OnInterruptSignal(int signal) {
+    for (TempSlot& slot : g_tempSlots) {
+        if (slot.active.load()) {
+            unlink(slot.path);
+        }
+    }
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), std::min<size_t>(bytes.size(), 1u << 30));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Moves `from` to `to` unless `to` exists, in one step where the file system allows it.
+WriteResult RenameWithoutReplacing(const fs::path& from, const fs::path& to, int& error) {
+#ifdef __linux__
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return WriteResult::kWritten;
+    }
+    if (errno == EEXIST) {
+        return WriteResult::kExists;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = errno;
+        return WriteResult::kFailed;
+    }
+#endif
+    // A hard link fails when the name exists; file systems without links get a plain rename
+    // after a check.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return WriteResult::kWritten;
+    }
+    if (errno == EEXIST) {
+        return WriteResult::kExists;
+    }
+    struct stat status;
+    if (lstat(to.c_str(), &status) == 0) {
+        return WriteResult::kExists;
+    }
+    if (rename(from.c_str(), to.c_str()) == 0) {
+        return WriteResult::kWritten;
+    }
+    error = errno;
+    return WriteResult::kFailed;
+}
+
+#endif
+
+}  // namespace
+
+WriteResult WriteFileReplacing(const std::string& target,
+                               std::initializer_list<std::string_view> pieces, bool replace,
+                               std::string& reason) {
+    const fs::path targetPath = PathFromUtf8(target);
+    fs::path temp;
+#ifdef _WIN32
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = TemporaryPathBeside(targetPath);
+        file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = WindowsErrorText(GetLastError());
+        return WriteResult::kFailed;
+    }
+    TempRegistration registration(temp);
+    bool ok = true;
+    for (std::string_view piece : pieces) {
+        ok = ok && WriteAll(file, piece);
+    }
+    DWORD error = ok ? 0 : GetLastError();
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    if (ok &&
+        MoveFileExW(temp.c_str(), targetPath.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        return WriteResult::kWritten;
+    }
+    if (ok) {
+        error = GetLastError();
+    }
+    DeleteFileW(temp.c_str());
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return WriteResult::kExists;
+    }
+    reason = WindowsErrorText(error);
+    return WriteResult::kFailed;
+#else
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = TemporaryPathBeside(targetPath);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        reason = ErrnoText(errno);
+        return WriteResult::kFailed;
+    }
+    TempRegistration registration(temp);
+    int error = 0;
+    for (std::string_view piece : pieces) {
+        if (error == 0 && !WriteAll(fd, piece)) {
+            error = errno;
+        }
+    }
+    if (close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    WriteResult result = WriteResult::kFailed;
+    if (error == 0) {
+        if (replace) {
+            result = rename(temp.c_str(), targetPath.c_str()) == 0 ? WriteResult::kWritten
+                                                                   : WriteResult::kFailed;
+            if (result == WriteResult::kFailed) {
+                error = errno;
+            }
+        } else {
+            result = RenameWithoutReplacing(temp, targetPath, error);
+        }
+    }
+    if (result != WriteResult::kWritten) {
+        unlink(temp.c_str());
+        if (result == WriteResult::kFailed) {
+            reason = ErrnoText(error);
+        }
+    }
+    return result;
+#endif
+}
+
+bool WriteStandardOutput(std::initializer_list<std::string_view> pieces) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    for (std::string_view piece : pieces) {
+        if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+            return false;
+        }
+    }
+    return std::fflush(stdout) == 0;
+}
+
+void RemoveTemporaryFilesOnInterrupt() {
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true)) {
+        return;
+    }
+#ifdef _WIN32
+    SetConsoleCtrlHandler(OnConsoleClose, TRUE);
+#else
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        sigaction(signal, nullptr, &action);
+        // A signal the caller set to be ignored stays ignored (nohup, background jobs).
+        if (action.sa_handler == SIG_IGN) {
+            continue;
+        }
+        action.sa_handler = OnInterruptSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(signal, &action, nullptr);
+    }
+#endif
+}
+
+bool StandardErrorIsTerminal() {
+#ifdef _WIN32
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+unsigned TerminalColumns() {
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+        return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+    }
+    return 0;
+#else
+    struct winsize size;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
+        return size.ws_col;
+    }
+    return 0;
+#endif
+}
+
+}  // namespace plenq::cli

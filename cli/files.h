@@ -1,0 +1,56 @@
+// File access of the tool: whole-file reads into one buffer, outputs written to a temporary file
+// and renamed into place, standard output. File names are UTF-8 on every platform.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace plenq::cli {
+
+std::filesystem::path PathFromUtf8(std::string_view name);
+std::string PathToUtf8(const std::filesystem::path& path);
+
+// A whole file in one buffer, allocated once when the size is known in advance.
+class FileBytes {
+  public:
+    std::string_view view() const { return {data_.get(), size_}; }
+    size_t size() const { return size_; }
+
+  private:
+    friend bool ReadWholeFile(const std::string&, FileBytes&, std::string&);
+    void Reserve(size_t capacity);
+
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// Reads the file `name` ("-": standard input). On failure returns false with the reason.
+bool ReadWholeFile(const std::string& name, FileBytes& bytes, std::string& reason);
+
+enum class WriteResult { kWritten, kExists, kFailed };
+
+// Writes the pieces, one after the other, to a temporary file in the folder of `target` and
+// renames it to `target`, so `target` is never seen half-written. Without `replace` an
+// existing `target` is left alone (kExists). On failure `reason` says why; no temporary file
+// remains in either case.
+WriteResult WriteFileReplacing(const std::string& target,
+                               std::initializer_list<std::string_view> pieces, bool replace,
+                               std::string& reason);
+
+// Writes the pieces to standard output (binary on Windows) and flushes it.
+bool WriteStandardOutput(std::initializer_list<std::string_view> pieces);
+
+// From now on an interrupt (Ctrl+C, SIGTERM, SIGHUP, a closed console) removes the temporary
+// files being written before the process ends.
+void RemoveTemporaryFilesOnInterrupt();
+
+// Whether standard error is a terminal, and its width in columns (0 when unknown).
+bool StandardErrorIsTerminal();
+unsigned TerminalColumns();
+
+}  // namespace plenq::cli

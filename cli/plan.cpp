@@ -1,0 +1,226 @@
+#include "cli/plan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "cli/files.h"
+
+namespace plenq::cli {
+
+namespace fs = std::filesystem;
+
+std::string FileMessage(const std::string& name, const std::string& text) {
+    return "plenq-zorvik: " + (name == "-" ? std::string("(standard input)") : name) + ": " + text +
+           "\n";
+}
+
+std::string AsciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + ('a' - 'A'));
+        }
+    }
+    return text;
+}
+
+bool HasRtfExtension(const std::string& name) {
+    return name.size() >= 4 && AsciiLower(name.substr(name.size() - 4)) == ".rtf";
+}
+
+namespace {
+
+enum class InputKind { kStandardInput, kFolder, kFile, kMissing };
+
+struct Input {
+    std::string name;
+    InputKind kind;
+    std::string reason;  // kMissing: why it cannot be read
+};
+
+std::string WithExtension(const fs::path& path, const std::string& extension) {
+    fs::path result = path;
+    result.replace_extension(PathFromUtf8(extension));
+    return PathToUtf8(result);
+}
+
+struct FoundFile {
+    std::string key;  // the relative path in generic form, for sorting
+    fs::path relative;
+    fs::path path;
+    std::uint64_t size;
+};
+
+// The RTF files below `folder`, without following links to folders (a link may lead back up
+// the tree). Folders that cannot be read are reported and skipped.
+std::vector<FoundFile> WalkFolder(const fs::path& folder, std::vector<std::string>& problems) {
+    std::vector<FoundFile> found;
+    std::vector<fs::path> pending{folder};
+    while (!pending.empty()) {
+        const fs::path current = std::move(pending.back());
+        pending.pop_back();
+        std::error_code error;
+        fs::directory_iterator it(current, error);
+        if (error) {
+            problems.push_back(
+                FileMessage(PathToUtf8(current), "cannot read the folder: " + error.message()));
+            continue;
+        }
+        for (; it != fs::directory_iterator(); it.increment(error)) {
+            const fs::directory_entry& entry = *it;
+            std::error_code ignored;
+            if (entry.is_symlink(ignored) ? false : entry.is_directory(ignored)) {
+                pending.push_back(entry.path());
+                continue;
+            }
+            if (!HasRtfExtension(PathToUtf8(entry.path().filename())) ||
+                !entry.is_regular_file(ignored)) {
+                continue;
+            }
+            const std::uintmax_t size = entry.file_size(ignored);
+            const fs::path relative = entry.path().lexically_relative(folder);
+            const std::u8string key = relative.generic_u8string();
+            found.push_back({std::string(key.begin(), key.end()), relative, entry.path(),
+                             size == static_cast<std::uintmax_t>(-1) ? 0 : size});
+        }
+        if (error) {
+            problems.push_back(
+                FileMessage(PathToUtf8(current), "cannot read the folder: " + error.message()));
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FoundFile& a, const FoundFile& b) { return a.key < b.key; });
+    return found;
+}
+
+Input ClassifyInput(const std::string& name) {
+    if (name == "-") {
+        return {name, InputKind::kStandardInput, {}};
+    }
+    std::error_code error;
+    const fs::file_status status = fs::status(PathFromUtf8(name), error);
+    if (error || !fs::exists(status)) {
+        return {name, InputKind::kMissing,
+                error ? error.message()
+                      : std::make_error_code(std::errc::no_such_file_or_directory).message()};
+    }
+    return {name, fs::is_directory(status) ? InputKind::kFolder : InputKind::kFile, {}};
+}
+
+std::uint64_t SizeOf(const std::string& name) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(PathFromUtf8(name), error);
+    return error ? 0 : size;
+}
+
+std::string TitleOf(const std::string& name) {
+    return name == "-" ? "standard input" : PathToUtf8(PathFromUtf8(name).filename());
+}
+
+}  // namespace
+
+bool PlanJobs(const BatchOptions& options, const std::string& extension, Plan& plan,
+              std::string& usage) {
+    std::vector<std::string> names = options.inputs;
+    if (names.empty()) {
+        names.push_back("-");
+    }
+    const bool toFolder = !options.outDir.empty();
+    if (!options.output.empty() && toFolder) {
+        usage = "-o and --out-dir exclude each other";
+        return false;
+    }
+    if (names.size() > 1 && !toFolder) {
+        usage = options.output.empty()
+                    ? "several inputs need --out-dir DIR (standard output takes one)"
+                    : "-o takes one input; use --out-dir DIR for several";
+        return false;
+    }
+    std::vector<Input> inputs;
+    inputs.reserve(names.size());
+    for (const std::string& name : names) {
+        inputs.push_back(ClassifyInput(name));
+        const Input& input = inputs.back();
+        if (input.kind == InputKind::kStandardInput && toFolder) {
+            usage = "standard input has no name to write under --out-dir; use -o FILE";
+            return false;
+        }
+        if (input.kind == InputKind::kFolder && options.recursive && !toFolder) {
+            usage = "a folder needs --out-dir DIR for its outputs";
+            return false;
+        }
+    }
+
+    std::map<std::string, size_t> outputs;  // output name -> job
+    auto add = [&](Job job, const fs::path& inputPath) {
+        if (toFolder) {
+            const std::string key = PathToUtf8(PathFromUtf8(job.output).lexically_normal());
+            const auto [it, added] = outputs.emplace(key, plan.jobs.size());
+            if (!added) {
+                std::error_code error;
+                const Job& other = plan.jobs[it->second];
+                if (fs::equivalent(PathFromUtf8(other.input), inputPath, error)) {
+                    return true;  // the same file named twice
+                }
+                usage =
+                    other.input + " and " + job.input + " would both be written to " + job.output;
+                return false;
+            }
+        }
+        plan.jobs.push_back(std::move(job));
+        return true;
+    };
+
+    const fs::path outDir = PathFromUtf8(options.outDir);
+    for (const Input& input : inputs) {
+        switch (input.kind) {
+            case InputKind::kMissing:
+                plan.problems.push_back(FileMessage(input.name, "cannot read: " + input.reason));
+                break;
+            case InputKind::kStandardInput:
+                plan.jobs.push_back({input.name, options.output == "-" ? "" : options.output,
+                                     TitleOf(input.name), 0});
+                break;
+            case InputKind::kFile: {
+                Job job{input.name, options.output == "-" ? "" : options.output,
+                        TitleOf(input.name), SizeOf(input.name)};
+                if (toFolder) {
+                    job.output =
+                        WithExtension(outDir / PathFromUtf8(input.name).filename(), extension);
+                }
+                if (!add(std::move(job), PathFromUtf8(input.name))) {
+                    plan.jobs.clear();
+                    return false;
+                }
+                break;
+            }
+            case InputKind::kFolder: {
+                if (!options.recursive) {
+                    plan.problems.push_back(FileMessage(
+                        input.name, "is a folder (use -r to convert the RTF files in it)"));
+                    break;
+                }
+                const fs::path folder = PathFromUtf8(input.name);
+                const std::vector<FoundFile> found = WalkFolder(folder, plan.problems);
+                if (found.empty()) {
+                    plan.warnings.push_back(
+                        FileMessage(input.name, "warning: no RTF files in this folder"));
+                }
+                for (const FoundFile& file : found) {
+                    Job job{PathToUtf8(file.path), {}, PathToUtf8(file.path.filename()), file.size};
+                    job.output = WithExtension(outDir / file.relative, extension);
+                    if (!add(std::move(job), file.path)) {
+                        plan.jobs.clear();
+                        return false;
+                    }
+                }
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace plenq::cli
