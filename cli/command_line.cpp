@@ -12,7 +12,7 @@ namespace {
 class HelpFormatter : public CLI::Formatter {
   public:
     explicit HelpFormatter(std::string usage) : usage_(std::move(usage)) {
-        column_width(26);
+        column_width(28);
         label("Positionals", "Arguments");
     }
 

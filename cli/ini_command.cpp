@@ -13,13 +13,30 @@ namespace plenq::cli {
 
 namespace {
 
-constexpr const char* kIniUsage =
-    "Usage: plenq-zorvik ini read FILE SECTION KEY [DEFAULT]\n"
-    "       plenq-zorvik ini read --keys FILE SECTION [DEFAULT]\n"
-    "       plenq-zorvik ini read --sections FILE [DEFAULT]\n"
-    "       plenq-zorvik ini write FILE SECTION KEY VALUE\n"
-    "       plenq-zorvik ini write --delete-key FILE SECTION KEY\n"
-    "       plenq-zorvik ini write --delete-section FILE SECTION\n";
+constexpr const char* kReadForms =
+    "plenq-zorvik ini read FILE SECTION KEY [DEFAULT]\n"
+    "plenq-zorvik ini read --keys FILE SECTION [DEFAULT]\n"
+    "plenq-zorvik ini read --sections FILE [DEFAULT]\n";
+
+constexpr const char* kWriteForms =
+    "plenq-zorvik ini write FILE SECTION KEY VALUE\n"
+    "plenq-zorvik ini write --delete-key FILE SECTION KEY\n"
+    "plenq-zorvik ini write --delete-section FILE SECTION\n";
+
+// "Usage: " before the first of the lines, its width of blanks before the others.
+std::string Usage(const std::string& forms) {
+    std::string usage = "Usage: ";
+    for (char c : forms) {
+        usage.push_back(c);
+        if (c == '\n') {
+            usage += "       ";
+        }
+    }
+    while (!usage.empty() && usage.back() == ' ') {
+        usage.pop_back();
+    }
+    return usage;
+}
 
 constexpr const char* kIniNotes =
     "read prints the value of KEY in SECTION, or DEFAULT when there is none; --keys prints\n"
@@ -48,7 +65,7 @@ constexpr const char* kIniNotes =
 
 int Read(const Args& args) {
     auto app = MakeCommand("ini read", "Reads one value of an INI file, as LeseINI does.",
-                           kIniUsage, kIniNotes);
+                           Usage(kReadForms), kIniNotes);
     std::vector<std::string> words;
     bool keys = false;
     bool sections = false;
@@ -86,7 +103,7 @@ int Write(const Args& args) {
     auto app = MakeCommand("ini write",
                            "Writes or removes one value of an INI file, as SchreibeINI "
                            "does.",
-                           kIniUsage, kIniNotes);
+                           Usage(kWriteForms), kIniNotes);
     std::vector<std::string> words;
     bool deleteKey = false;
     bool deleteSection = false;
@@ -128,7 +145,7 @@ int RunIni(const Args& args) {
     auto app = MakeCommand("ini",
                            "Reads or writes one value of an INI file, as LeseINI and "
                            "SchreibeINI do.",
-                           kIniUsage, kIniNotes);
+                           Usage(std::string(kReadForms) + kWriteForms), kIniNotes);
     if (args.empty()) {
         return UsageError("ini", "expected read or write");
     }
