@@ -22,6 +22,8 @@ APT=(env DEBIAN_FRONTEND=noninteractive $SUDO apt-get -y -q -o DPkg::Lock::Timeo
 
 packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config
           python3-dev pybind11-dev python3-pytest dpkg-dev file)
+# The tool: CLI11 (argument parsing), scdoc (man page), html5lib (its tests).
+packages+=(libcli11-dev scdoc python3 python3-html5lib)
 if [ "$want_bench" = 1 ]; then
   packages+=(libbenchmark-dev unrtf catdoc time python3)
 fi
