@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <numeric>
 #include <system_error>
+
+#include <plenq/error.h>
 
 #include "cli/commands.h"
 #include "cli/files.h"
 #include "cli/plan.h"
 #include "cli/progress.h"
 #include "cli/threads.h"
-#include "common/run_time_error.h"
 
 namespace plenq::cli {
 
@@ -21,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Worker threads beyond this give nothing but memory use.
-constexpr unsigned kMaxJobs = 256;
+// Threads beyond this give nothing but memory use.
+constexpr unsigned kMaxThreads = 256;
 
 struct Outcome {
     bool finished = false;
@@ -84,7 +86,7 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                 }
             }
             try {
-                result = ConvertDocument(bytes.view(), options.conversion);
+                result = ConvertDocument(bytes.view(), options.conversion, job.threads);
             } catch (const RunTimeError& e) {
                 return fail(kExitConversion,
                             FileMessage(job.input, "error " + std::to_string(e.number()) + ": " +
@@ -125,6 +127,23 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                     FileMessage(job.input, "error 7: " + std::string(ErrorDescription(7))));
     } catch (const std::exception& e) {
         return fail(kExitConversion, FileMessage(job.input, std::string("error: ") + e.what()));
+    }
+}
+
+// With fewer documents than threads, the conversions share the spare threads, the largest
+// documents taking one more where they do not divide evenly.
+void ShareOutThreads(std::vector<Job>& jobs, unsigned threads) {
+    if (jobs.empty() || jobs.size() >= threads) {
+        return;
+    }
+    std::vector<size_t> bySize(jobs.size());
+    std::iota(bySize.begin(), bySize.end(), 0);
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [&jobs](size_t a, size_t b) { return jobs[a].size > jobs[b].size; });
+    const unsigned each = threads / static_cast<unsigned>(jobs.size());
+    const size_t extra = threads % jobs.size();
+    for (size_t rank = 0; rank < bySize.size(); ++rank) {
+        jobs[bySize[rank]].threads = each + (rank < extra ? 1 : 0);
     }
 }
 
@@ -285,11 +304,14 @@ int RunBatch(const BatchOptions& options, const char* command) {
         RemoveTemporaryFilesOnInterrupt();
     }
     const bool onTerminal = toFiles && !options.quiet && StandardErrorIsTerminal();
-    unsigned threads = options.jobs == 0 ? ProcessorCount() : options.jobs;
-    threads = std::min<size_t>({threads, kMaxJobs, std::max<size_t>(plan.jobs.size(), 1)});
+    const unsigned threads =
+        std::min(options.jobs == 0 ? ProcessorCount() : options.jobs, kMaxThreads);
+    ShareOutThreads(plan.jobs, threads);
+    const unsigned workers =
+        static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(plan.jobs.size(), 1)));
 
     Batch batch(plan.jobs, options, onTerminal);
-    status = Worse(status, batch.Run(threads));
+    status = Worse(status, batch.Run(workers));
     if (onTerminal || options.verbose) {
         std::fputs(SummaryText(batch.counts(), batch.notStarted()).c_str(), stderr);
     }

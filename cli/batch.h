@@ -30,6 +30,7 @@ struct Job {
     std::string output;  // empty: standard output
     std::string title;   // the name of a standalone page
     std::uint64_t size = 0;
+    unsigned threads = 1;  // for the conversion of this one document
 };
 
 // Exit statuses; a run reports the first that applies in this order.

@@ -2,12 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include <plenq/barcode.h>
+#include <plenq/error.h>
+
 #include "barcode/ansi_code_page.h"
-#include "barcode/code128.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "common/run_time_error.h"
 #include "common/text_encoding.h"
 
 namespace plenq::cli {
@@ -37,23 +38,23 @@ int RunCode128(const Args& args) {
     if (parsed >= 0) {
         return parsed;
     }
-    std::u16string font;
+    std::string out;
     try {
-        font = EncodeCode128(DecodeUtf8(text));
+        out = EncodeCode128(std::string_view(text));
     } catch (const RunTimeError& e) {
         std::fprintf(stderr, "plenq-zorvik: error %d: %s\n", e.number(), e.description());
         return 3;
     }
-    std::string out;
     if (codes) {
+        // The code of each character in the ANSI code page, as the font sees it.
+        const std::u16string font = DecodeUtf8(out);
+        out.clear();
         for (size_t i = 0; i < font.size(); ++i) {
             if (i > 0) {
                 out.push_back(',');
             }
             out += std::to_string(AnsiCodeOf(font[i]));
         }
-    } else {
-        out = EncodeUtf8(font);
     }
     out.push_back('\n');
     if (!WriteStandardOutput({out})) {

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <plenq/version.h>
+
 namespace plenq::cli {
 
 namespace {
@@ -52,7 +54,7 @@ class HelpFormatter : public CLI::Formatter {
 }  // namespace
 
 std::string VersionText() {
-    return std::string("plenq-zorvik ") + PLENQ_VERSION;
+    return std::string("plenq-zorvik ") + PLENQ_VERSION_STRING;
 }
 
 std::unique_ptr<CLI::App> MakeCommand(const std::string& command, const std::string& description,

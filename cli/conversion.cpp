@@ -1,26 +1,15 @@
 #include "cli/conversion.h"
 
-#include <utility>
+#include <plenq/converter.h>
+#include <plenq/plaintext.h>
 
 #include "common/text_encoding.h"
-#include "converter/convert_rtf.h"
-#include "plaintext/plain_text.h"
 
 namespace plenq::cli {
 
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-std::u16string DecodeInput(std::string_view bytes, InputEncoding encoding) {
-    if (encoding == InputEncoding::kUtf8) {
-        if (bytes.starts_with(kUtf8Mark)) {
-            bytes.remove_prefix(kUtf8Mark.size());
-        }
-        return DecodeUtf8(bytes);
-    }
-    return DecodeWindows1252(bytes);
-}
 
 // CR LF pairs become LF, in place.
 void UseLineFeeds(std::string& text) {
@@ -59,14 +48,18 @@ bool IsBlank(char c) {
 
 }  // namespace
 
-std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings) {
-    std::u16string text = DecodeInput(bytes, settings.encoding);
-    if (settings.target == Target::kHtml) {
-        std::u16string html = ConvertRTF(std::move(text), DecodeUtf8(settings.options));
-        text = std::u16string();
-        return EncodeUtf8(html);
+std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings,
+                            unsigned threads) {
+    const bool utf8 = settings.encoding == InputEncoding::kUtf8;
+    if (utf8 && bytes.starts_with(kUtf8Mark)) {
+        bytes.remove_prefix(kUtf8Mark.size());
     }
-    std::string plain = EncodeUtf8(ExtractPlainText(text));
+    if (settings.target == Target::kHtml) {
+        HtmlOptions options = ParseHtmlOptions(settings.options);
+        options.threads = threads;
+        return utf8 ? ConvertRtfToHtmlFromUtf8(bytes, options) : ConvertRtfToHtml(bytes, options);
+    }
+    std::string plain = utf8 ? ExtractPlainTextFromUtf8(bytes) : ExtractPlainText(bytes);
     if (settings.lineEnds == LineEnds::kLf) {
         UseLineFeeds(plain);
     }

@@ -22,9 +22,10 @@ struct ConversionSettings {
 #endif
 };
 
-// The converted document as UTF-8 (the fragment only; see PageStart). Raises RunTimeError as
-// the conversion does.
-std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings);
+// The converted document as UTF-8 (the fragment only; see PageStart), on at most `threads`
+// threads. Raises RunTimeError as the conversion does.
+std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings,
+                            unsigned threads);
 
 // What comes before and after the fragment in a standalone page titled `title` (UTF-8).
 std::string PageStart(std::string_view title);

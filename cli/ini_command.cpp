@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <plenq/settings.h>
+
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "common/text_encoding.h"
-#include "settings/ini_settings.h"
 
 namespace plenq::cli {
 
@@ -83,14 +83,11 @@ int Read(const Args& args) {
         return UsageError("ini read", "expected " + std::to_string(named) + " or " +
                                           std::to_string(named + 1) + " arguments");
     }
-    std::vector<std::u16string> rest;
-    for (const std::string& word : words) {
-        rest.push_back(DecodeUtf8(word));
-    }
-    const NullableText section = named >= 2 ? NullableText(rest[1]) : std::nullopt;
-    const NullableText key = named >= 3 ? NullableText(rest[2]) : std::nullopt;
-    const std::u16string defaultText = rest.size() > named ? rest[named] : u"";
-    std::string out = EncodeUtf8(ReadIniSetting(rest[0], section, key, defaultText));
+    const NullableUtf8 section = named >= 2 ? NullableUtf8(words[1]) : std::nullopt;
+    const NullableUtf8 key = named >= 3 ? NullableUtf8(words[2]) : std::nullopt;
+    const std::string_view defaultText =
+        words.size() > named ? std::string_view(words[named]) : std::string_view();
+    std::string out = ReadIniSetting(words[0], section, key, defaultText);
     out.push_back('\n');
     if (!WriteStandardOutput({out})) {
         std::fputs("plenq-zorvik: cannot write standard output\n", stderr);
@@ -119,16 +116,12 @@ int Write(const Args& args) {
     if (words.size() != expected) {
         return UsageError("ini write", "expected " + std::to_string(expected) + " arguments");
     }
-    std::vector<std::u16string> rest;
-    for (const std::string& word : words) {
-        rest.push_back(DecodeUtf8(word));
-    }
     if (deleteSection) {
-        WriteIniSetting(rest[0], rest[1], std::nullopt, std::nullopt);
+        WriteIniSetting(words[0], words[1], std::nullopt, std::nullopt);
     } else if (deleteKey) {
-        WriteIniSetting(rest[0], rest[1], rest[2], std::nullopt);
+        WriteIniSetting(words[0], words[1], words[2], std::nullopt);
     } else {
-        WriteIniSetting(rest[0], rest[1], rest[2], rest[3]);
+        WriteIniSetting(words[0], words[1], words[2], words[3]);
     }
     return 0;
 }
