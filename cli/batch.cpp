@@ -157,14 +157,16 @@ int Worse(int a, int b) {
     return kExitOk;
 }
 
-// The jobs run on worker threads; their messages reach standard error in the order of the
-// jobs, whatever the number of threads, while the calling thread keeps the progress line.
+// The jobs run on worker threads, the largest first when there are several threads so that
+// no large document is left to the end; their messages reach standard error in the order of
+// the jobs, whatever the number of threads, while the calling thread keeps the progress line.
 class Batch {
   public:
     Batch(const std::vector<Job>& jobs, const BatchOptions& options, bool showProgress)
         : jobs_(jobs),
           options_(options),
           outcomes_(jobs.size()),
+          order_(jobs.size()),
           showProgress_(showProgress),
           line_(showProgress ? TerminalColumns() : 0),
           start_(std::chrono::steady_clock::now()) {
@@ -172,12 +174,18 @@ class Batch {
         for (const Job& job : jobs) {
             counts_.bytesTotal += job.size;
         }
+        std::iota(order_.begin(), order_.end(), 0);
     }
 
     int Run(unsigned threads) {
         if (threads <= 1 && !showProgress_) {
             Work();
         } else {
+            if (threads > 1) {
+                std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) {
+                    return jobs_[a].size > jobs_[b].size;
+                });
+            }
             workers_ = threads;
             RunThreads(
                 threads,
@@ -190,6 +198,9 @@ class Batch {
                 },
                 [this] { ShowProgress(); });
         }
+        // After --fail-fast stopped the batch, jobs that never started leave gaps.
+        Lock lock(mutex_);
+        Report(outcomes_.size());
         counts_.seconds = Seconds();
         return status_;
     }
@@ -203,33 +214,40 @@ class Batch {
             if (stop_.load()) {
                 return;
             }
-            const size_t index = next_.fetch_add(1);
-            if (index >= jobs_.size()) {
+            const size_t next = next_.fetch_add(1);
+            if (next >= order_.size()) {
                 return;
             }
+            const size_t index = order_[next];
             started_.fetch_add(1);
             Outcome outcome = Process(jobs_[index], options_);
             if (outcome.status != kExitOk && options_.failFast) {
                 stop_.store(true);
             }
             Lock lock(mutex_);
+            ++counts_.done;
+            counts_.bytesDone += outcome.bytes;
+            if (outcome.status != kExitOk) {
+                ++counts_.failed;
+            }
+            status_ = Worse(status_, outcome.status);
             outcome.finished = true;
             outcomes_[index] = std::move(outcome);
-            // Report every finished job whose predecessors are all reported.
-            while (reported_ < outcomes_.size() && outcomes_[reported_].finished) {
-                Outcome& done = outcomes_[reported_++];
-                if (!done.messages.empty()) {
-                    line_.Clear();
-                    std::fputs(done.messages.c_str(), stderr);
-                    std::fflush(stderr);
-                    done.messages = std::string();
-                }
-                ++counts_.done;
-                counts_.bytesDone += done.bytes;
-                if (done.status != kExitOk) {
-                    ++counts_.failed;
-                }
-                status_ = Worse(status_, done.status);
+            Report(0);
+        }
+    }
+
+    // Prints the messages of the finished jobs whose predecessors are all reported; from
+    // `skipBefore` on, unfinished jobs are passed over instead of waited for.
+    void Report(size_t skipBefore) {
+        while (reported_ < outcomes_.size() &&
+               (outcomes_[reported_].finished || reported_ < skipBefore)) {
+            Outcome& done = outcomes_[reported_++];
+            if (!done.messages.empty()) {
+                line_.Clear();
+                std::fputs(done.messages.c_str(), stderr);
+                std::fflush(stderr);
+                done.messages = std::string();
             }
         }
     }
@@ -263,6 +281,7 @@ class Batch {
     const std::vector<Job>& jobs_;
     const BatchOptions& options_;
     std::vector<Outcome> outcomes_;
+    std::vector<size_t> order_;  // the jobs in the order they are started
     const bool showProgress_;
 
     std::atomic<size_t> next_{0};

@@ -143,6 +143,22 @@ def test_fail_fast_starts_nothing_after_a_failure(tmp_path):
     assert "2 not started" in r.err
     assert tree(out) == {"1.html": GOOD_HTML}
 
+    # With several threads the files already started are finished, and every message of
+    # those shows, in the order of the files.
+    many = tmp_path / "many"
+    for i in range(40):
+        write(many / f"{i:02}.rtf", BAD if i == 3 else GOOD if i % 2 == 0 else "plain text")
+    out = tmp_path / "out-j4"
+    r = run("html", "-r", "--out-dir", out, "-j", "4", "--fail-fast", "-v", many)
+    assert r.status == 3
+    done = tree(out)
+    warned = [line.split(": ")[1] for line in r.err.splitlines() if "warning" in line]
+    assert warned == [str(many / f"{i:02}.rtf") for i in range(40) if i % 2 and f"{i:02}.html" in done]
+    summary = r.err.splitlines()[-1]
+    assert f"{len(done)} of 40 files converted" in summary and ", 1 failed" in summary
+    not_started = 40 - len(done) - 1
+    assert (f", {not_started} not started" in summary) == (not_started > 0)
+
 
 def test_unreadable_inputs_and_unwritable_outputs(tmp_path):
     good = write(tmp_path / "good.rtf", GOOD)
