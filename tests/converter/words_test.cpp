@@ -31,6 +31,34 @@ TEST(Words, BracesAndText) {
     });
 }
 
+// Every word that stands for a character, alone, with "+CR" and with pending formatting.
+TEST(Words, EveryCharacterWord) {
+    struct Word {
+        const char* rtf;
+        const char* reply;
+        const char* replyWithCR;
+    };
+    const Word words[] = {
+        {R"(\lquote)", "&lsquo;", "&lsquo;"},     {R"(\rquote)", "&rsquo;", "&rsquo;"},
+        {R"(\ldblquote)", "&ldquo;", "&ldquo;"},  {R"(\rdblquote)", "&rdquo;", "&rdquo;"},
+        {R"(\endash)", "&ndash;", "&ndash;"},     {R"(\emdash)", "&mdash;", "&mdash;"},
+        {R"(\~)", "&nbsp;", "&nbsp;"},            {R"(\_)", "&#8209;", "&#8209;"},
+        {R"(\-)", "", ""},                        {R"(\enspace)", "&ensp;", "&ensp;"},
+        {R"(\emspace)", "&emsp;", "&emsp;"},      {R"(\qmspace)", "&#8197;", "&#8197;"},
+        {R"(\zwj)", "&zwj;", "&zwj;"},            {R"(\zwnj)", "&zwnj;", "&zwnj;"},
+        {R"(\line)", "<br>", "<br>\r\n"},          {R"(\row)", "<br>", "<br>\r\n"},
+        {R"(\cell)", "\t", "\t"},
+    };
+    for (const Word& w : words) {
+        ExpectConversions({
+            {Cat("a", w.rtf, " b"), Cat("a", w.reply, "b")},
+            {Cat("a", w.rtf, " b"), Cat("a", w.replyWithCR, "b"), "+CR"},
+            {Cat("a\\b", w.rtf, " b"), Cat("a<b>", w.reply, "b</b>")},
+            {Cat("\\i a\\i0", w.rtf, " b"), Cat("<i>a</i>", w.reply, "b")},
+        });
+    }
+}
+
 // Words that stand for characters put their reply in front of the rest of the line, like an
 // escape, so it is written as text with the pending tags before it.
 TEST(Words, CharacterWords) {
