@@ -281,13 +281,38 @@ void HexEscape(ConversionState& st, std::u16string_view word) {
 // ---- words that stand for characters ----
 
 // Their replies go in front of the line like the reply of an escape, so that they become text.
-void LineBreakWord(ConversionState& st) {
-    std::u16string reply(u"<br>"sv);
-    reply.append(st.strCR);
-    st.strLine.PutBack(reply);
+struct CharacterWord {
+    std::u16string_view word;
+    std::u16string_view reply;
+    bool lineBreak;  // followed by strCR
+};
+
+constexpr CharacterWord kCharacterWords[] = {
+    {u"\\lquote", u"&lsquo;", false},    {u"\\rquote", u"&rsquo;", false},
+    {u"\\ldblquote", u"&ldquo;", false}, {u"\\rdblquote", u"&rdquo;", false},
+    {u"\\endash", u"&ndash;", false},    {u"\\emdash", u"&mdash;", false},
+    {u"\\enspace", u"&ensp;", false},    {u"\\emspace", u"&emsp;", false},
+    {u"\\qmspace", u"&#8197;", false},   {u"\\zwj", u"&zwj;", false},
+    {u"\\zwnj", u"&zwnj;", false},       {u"\\cell", u"\t", false},
+    {u"\\line", u"<br>", true},          {u"\\row", u"<br>", true},
+};
+
+void PutCharacterWord(ConversionState& st, std::u16string_view word) {
+    for (const CharacterWord& w : kCharacterWords) {
+        if (word == w.word) {
+            if (w.lineBreak && !st.strCR.empty()) {
+                std::u16string reply(w.reply);
+                reply.append(st.strCR);
+                st.strLine.PutBack(reply);
+            } else {
+                st.strLine.PutBack(w.reply);
+            }
+            return;
+        }
+    }
 }
 
-// "\~", "\_" and "\-": the tokenizer delivers the text after the symbol in the same word, so
+// "\\~", "\\_" and "\\-": the tokenizer delivers the text after the symbol in the same word, so
 // the reply is followed by that text.
 void SymbolWord(ConversionState& st, std::u16string_view reply, std::u16string_view word) {
     std::u16string text(reply);
@@ -409,13 +434,13 @@ void ControlWord(ConversionState& st, std::u16string_view word) {
             }
             return;
         case u'c':
-            if (word == u"\\cell"sv) {
-                st.strLine.PutBack(u"\t"sv);
-            } else if (word == u"\\cf0"sv) {
+            if (word == u"\\cf0"sv) {
                 st.strColor.clear();
                 RebuildFontString(st);
             } else if (const auto n = Parameter(word, u"\\cf")) {
                 SetColor(st, *n);
+            } else {
+                PutCharacterWord(st, word);  // "\\cell"
             }
             return;
         case u'f':
@@ -463,45 +488,15 @@ void ControlWord(ConversionState& st, std::u16string_view word) {
                 Align(st, u"center"sv);
             } else if (word == u"\\qr"sv) {
                 Align(st, u"right"sv);
-            } else if (word == u"\\qmspace"sv) {
-                st.strLine.PutBack(u"&#8197;"sv);
+            } else {
+                PutCharacterWord(st, word);
             }
             return;
         case u'e':
-            if (word == u"\\endash"sv) {
-                st.strLine.PutBack(u"&ndash;"sv);
-            } else if (word == u"\\emdash"sv) {
-                st.strLine.PutBack(u"&mdash;"sv);
-            } else if (word == u"\\enspace"sv) {
-                st.strLine.PutBack(u"&ensp;"sv);
-            } else if (word == u"\\emspace"sv) {
-                st.strLine.PutBack(u"&emsp;"sv);
-            }
-            return;
         case u'l':
-            if (word == u"\\lquote"sv) {
-                st.strLine.PutBack(u"&lsquo;"sv);
-            } else if (word == u"\\ldblquote"sv) {
-                st.strLine.PutBack(u"&ldquo;"sv);
-            } else if (word == u"\\line"sv) {
-                LineBreakWord(st);
-            }
-            return;
         case u'r':
-            if (word == u"\\rquote"sv) {
-                st.strLine.PutBack(u"&rsquo;"sv);
-            } else if (word == u"\\rdblquote"sv) {
-                st.strLine.PutBack(u"&rdquo;"sv);
-            } else if (word == u"\\row"sv) {
-                LineBreakWord(st);
-            }
-            return;
         case u'z':
-            if (word == u"\\zwj"sv) {
-                st.strLine.PutBack(u"&zwj;"sv);
-            } else if (word == u"\\zwnj"sv) {
-                st.strLine.PutBack(u"&zwnj;"sv);
-            }
+            PutCharacterWord(st, word);
             return;
         case u'~':
             SymbolWord(st, u"&nbsp;"sv, word);
