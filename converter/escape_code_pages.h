@@ -22,7 +22,6 @@ class EscapeCodePage {
     static EscapeCodePage Find(int64_t number);
 
     bool IsWindows1252() const { return number_ == 1252; }
-    int Number() const { return number_; }
     bool IsLeadByte(uint8_t b) const { return dbcs_ != nullptr && detail::IsLeadByte(*dbcs_, b); }
     // The character of a single byte, or of a lead and a trail byte; U+FFFD where the page has
     // none.

@@ -312,7 +312,7 @@ void PutCharacterWord(ConversionState& st, std::u16string_view word) {
     }
 }
 
-// "\\~", "\\_" and "\\-": the tokenizer delivers the text after the symbol in the same word, so
+// "\~", "\_" and "\-": the tokenizer delivers the text after the symbol in the same word, so
 // the reply is followed by that text.
 void SymbolWord(ConversionState& st, std::u16string_view reply, std::u16string_view word) {
     std::u16string text(reply);
@@ -440,7 +440,7 @@ void ControlWord(ConversionState& st, std::u16string_view word) {
             } else if (const auto n = Parameter(word, u"\\cf")) {
                 SetColor(st, *n);
             } else {
-                PutCharacterWord(st, word);  // "\\cell"
+                PutCharacterWord(st, word);  // "\cell"
             }
             return;
         case u'f':
