@@ -12,6 +12,13 @@ bool IsStructural(CodeTag tag) {
     return tag == CodeTag::kListItem || tag == CodeTag::kAlignTable;
 }
 
+// Called before the operations that walk the lists; one walk costs at most the lists' length.
+void CheckWork(const ConversionState& st) {
+    if (CodeListWork(st) > st.lCodeListStepLimit) {
+        throw CodeListWorkExceeded();
+    }
+}
+
 }  // namespace
 
 // ---- queue ----
@@ -29,8 +36,9 @@ bool IsNextCode(const ConversionState& st, CodeTag tag) {
 }
 
 void ClearNextCodes(ConversionState& st, const CodeTag* tag) {
+    CheckWork(st);
     if (tag != nullptr && IsNextCode(st, *tag)) {
-        while (st.NextCodes.At(1).Tag != *tag) {
+        while (st.NextCodes.FrontTag() != *tag) {
             st.NextCodes.PopFront();
         }
         return;
@@ -39,28 +47,13 @@ void ClearNextCodes(ConversionState& st, const CodeTag* tag) {
 }
 
 void RemoveNextCode(ConversionState& st, CodeTag tag) {
-    if (!IsNextCode(st, tag)) {
-        return;
-    }
-    for (int32_t i = 1; i <= st.NextCodes.Count(); ++i) {
-        if (st.NextCodes.At(i).Tag == tag) {
-            st.NextCodes.Erase(i);
-            return;
-        }
+    if (IsNextCode(st, tag)) {
+        st.NextCodes.RemoveFirstOf(tag);
     }
 }
 
 int32_t SetNextBegCode(ConversionState& st, CodeTag tag, std::u16string_view begTag) {
-    int32_t left = st.NextCodes.CountOf(tag);
-    const int32_t set = left;
-    for (int32_t i = 1; left > 0 && i <= st.NextCodes.Count(); ++i) {
-        NextCode& e = st.NextCodes.At(i);
-        if (e.Tag == tag) {
-            e.BegTag.assign(begTag);
-            --left;
-        }
-    }
-    return set;
+    return st.NextCodes.SetBegTagOf(tag, begTag);
 }
 
 // ---- open list ----
@@ -89,6 +82,7 @@ std::u16string CloseAllCodes(const ConversionState& st) {
 }
 
 void CompactCodes(ConversionState& st) {
+    CheckWork(st);
     if (st.Codes.CountOf(CodeStatus::kK) + st.Codes.CountOf(CodeStatus::kEmpty) > 0) {
         st.Codes.RemoveKilled();
     }
@@ -97,34 +91,25 @@ void CompactCodes(ConversionState& st) {
 // ---- reconciliation ----
 
 void MergeNextCodes(ConversionState& st) {
+    CheckWork(st);
     NextCodeQueue& q = st.NextCodes;
     if (q.Empty()) {
         return;
     }
     // The last queued list item opens outside the codes queued before it.
-    if (q.CountOf(CodeTag::kListItem) > 0) {
-        int32_t last = 0;
-        for (int32_t i = q.Count(); i >= 1; --i) {
-            if (q.At(i).Tag == CodeTag::kListItem) {
-                last = i;
-                break;
-            }
-        }
-        if (last != 1) {
-            q.Erase(last);
-            q.PushFront(CodeTag::kListItem, u"<li>");
-        }
+    if (q.CountOf(CodeTag::kListItem) > 0 && !q.LastOfTagIsFront(CodeTag::kListItem)) {
+        q.RemoveLastOf(CodeTag::kListItem);
+        q.PushFront(CodeTag::kListItem, u"<li>");
     }
     // The first queued code becomes the outermost of the new ones, the last the innermost.
-    for (int32_t i = 1; i <= q.Count(); ++i) {
-        NextCode& e = q.At(i);
-        const CodeStatus status = IsStructural(e.Tag) ? CodeStatus::kPG : CodeStatus::kP;
-        st.Codes.PushInnermost(e.Tag, std::move(e.BegTag), status);
-    }
-    q.Clear();
+    q.TakeAll([&st](CodeTag tag, std::u16string begTag) {
+        const CodeStatus status = IsStructural(tag) ? CodeStatus::kPG : CodeStatus::kP;
+        st.Codes.PushInnermost(tag, std::move(begTag), status);
+    });
 }
 
 void MarkCodesKilled(ConversionState& st, bool all, CodeTag tag, CodeStatus spare) {
+    CheckWork(st);
     CodeList& codes = st.Codes;
     if (codes.Empty()) {
         return;
@@ -139,19 +124,22 @@ void MarkCodesKilled(ConversionState& st, bool all, CodeTag tag, CodeStatus spar
         return;
     }
     // Only codes not yet killed and not spared change; count them so the scan can stop early.
+    // The codes it passes all lie inside one that it kills, so the next run of text closes and
+    // removes them.
     int32_t left;
     if (all) {
         left = codes.Count() - codes.CountOf(CodeStatus::kK);
-        if (spare != CodeStatus::kEmpty && spare != CodeStatus::kK) {
+        if (spare != CodeStatus::kK) {
             left -= codes.CountOf(spare);
         }
     } else {
         left = codes.CountOf(tag) - codes.CountOf(tag, CodeStatus::kK);
-        if (spare != CodeStatus::kEmpty && spare != CodeStatus::kK) {
+        if (spare != CodeStatus::kK) {
             left -= codes.CountOf(tag, spare);
         }
     }
     for (int32_t i = 1; left > 0 && i <= codes.Count(); ++i) {
+        ++st.lCodeListSteps;
         const CodeStatus s = codes.StatusAt(i);
         if ((all || codes.TagAt(i) == tag) && s != spare && s != CodeStatus::kK) {
             codes.SetStatus(i, CodeStatus::kK);
@@ -161,11 +149,13 @@ void MarkCodesKilled(ConversionState& st, bool all, CodeTag tag, CodeStatus spar
 }
 
 void RequeueCodes(ConversionState& st, CodeTag tag) {
+    CheckWork(st);
     if (IsNextCode(st, tag)) {
         return;
     }
     const int32_t n = st.Codes.Count();
     for (int32_t i = 1; i <= n; ++i) {
+        ++st.lCodeListSteps;
         const CodeEntry& e = st.Codes.At(i);
         if (e.Tag == tag) {
             return;
@@ -177,6 +167,7 @@ void RequeueCodes(ConversionState& st, CodeTag tag) {
 }
 
 void CloseKilledCodes(ConversionState& st, std::u16string& out) {
+    CheckWork(st);
     CodeList& codes = st.Codes;
     if (!SameText(GetOpenFontTag(st), st.strFontString)) {
         MarkCodesKilled(st, false, CodeTag::kFont, CodeStatus::kEmpty);
@@ -187,19 +178,22 @@ void CloseKilledCodes(ConversionState& st, std::u16string& out) {
     } else if (!IsNextCode(st, CodeTag::kListItem)) {
         ActivateCode(st, CodeTag::kFont);
     }
-    // k: the outermost killed code. Walking outward, it is the last of the killed ones.
+    // k: the outermost killed code. Walking outward, it is the last of the killed ones. Every
+    // code up to it is closed here and removed by CompactCodes.
     int32_t killed = codes.CountOf(CodeStatus::kK);
     if (killed == 0) {
         return;
     }
     int32_t k = 0;
     for (int32_t i = 1; killed > 0; ++i) {
+        ++st.lCodeListSteps;
         if (codes.StatusAt(i) == CodeStatus::kK) {
             k = i;
             --killed;
         }
     }
     for (int32_t i = 1; i <= k; ++i) {
+        ++st.lCodeListSteps;
         const CodeTag tag = codes.TagAt(i);
         out.append(ClosingTagText(tag));
         if (tag == CodeTag::kListItem) {
@@ -208,6 +202,7 @@ void CloseKilledCodes(ConversionState& st, std::u16string& out) {
     }
     // The codes closed only to keep the nesting open again inside the new ones.
     for (int32_t i = k; i >= 1; --i) {
+        ++st.lCodeListSteps;
         if (codes.StatusAt(i) != CodeStatus::kK) {
             if (!IsNextCode(st, codes.TagAt(i))) {
                 PushNextCode(st, codes.TagAt(i), codes.At(i).BegTag);
@@ -221,27 +216,15 @@ namespace {
 
 // Opens the pending codes among indexes 1 to `below` - 1, outermost first.
 void OpenPendingBelow(ConversionState& st, int32_t below, std::u16string& out) {
+    CheckWork(st);
     CodeList& codes = st.Codes;
-    int32_t pending = codes.CountOf(CodeStatus::kP) + codes.CountOf(CodeStatus::kPG);
-    if (pending == 0) {
+    if (codes.CountOf(CodeStatus::kP) + codes.CountOf(CodeStatus::kPG) == 0) {
         return;
     }
-    // Find the outermost pending code below the limit, then open from there inward.
-    int32_t top = 0;
-    for (int32_t i = 1; i < below && pending > 0; ++i) {
-        const CodeStatus s = codes.StatusAt(i);
-        if (s == CodeStatus::kP || s == CodeStatus::kPG) {
-            top = i;
-            --pending;
-        }
-    }
-    for (int32_t i = top; i >= 1; --i) {
-        const CodeStatus s = codes.StatusAt(i);
-        if (s == CodeStatus::kP || s == CodeStatus::kPG) {
-            out.append(codes.At(i).BegTag);
-            codes.SetStatus(i, s == CodeStatus::kP ? CodeStatus::kA : CodeStatus::kG);
-        }
-    }
+    codes.OpenPendingBelow(below, [&codes, &out](int32_t i, CodeStatus s) {
+        out.append(codes.At(i).BegTag);
+        codes.SetStatus(i, s == CodeStatus::kP ? CodeStatus::kA : CodeStatus::kG);
+    });
 }
 
 }  // namespace
@@ -251,16 +234,12 @@ void OpenPendingCodes(ConversionState& st, std::u16string& out) {
 }
 
 void OpenPendingCodesUntil(ConversionState& st, CodeTag limit, std::u16string& out) {
-    int32_t p = st.Codes.Count() + 1;
-    if (st.Codes.CountOf(limit) > 0) {
-        for (int32_t i = 1; i <= st.Codes.Count(); ++i) {
-            if (st.Codes.TagAt(i) == limit) {
-                p = i;
-                break;
-            }
-        }
-    }
-    OpenPendingBelow(st, p, out);
+    const int32_t p = st.Codes.InnermostIndexOf(limit);
+    OpenPendingBelow(st, p == 0 ? st.Codes.Count() + 1 : p, out);
+}
+
+uint64_t CodeListWork(const ConversionState& st) {
+    return st.lCodeListSteps + st.Codes.Steps() + st.NextCodes.Steps();
 }
 
 std::u16string BuildFontTag(const ConversionState& st, std::u16string_view color,

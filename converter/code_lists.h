@@ -2,6 +2,7 @@
 // run of text.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,16 @@ void RequeueCodes(ConversionState& st, CodeTag tag);
 void CloseKilledCodes(ConversionState& st, std::u16string& out);
 void OpenPendingCodes(ConversionState& st, std::u16string& out);
 void OpenPendingCodesUntil(ConversionState& st, CodeTag limit, std::u16string& out);
+
+// Entries that the code-list operations visited in this conversion: at most a constant times
+// the number of words, whatever the document.
+uint64_t CodeListWork(const ConversionState& st);
+
+// Raised when CodeListWork passes ConversionState::lCodeListStepLimit.
+class CodeListWorkExceeded : public std::runtime_error {
+  public:
+    CodeListWorkExceeded() : std::runtime_error("code-list step limit exceeded") {}
+};
 
 // The opening "<font" tag for colour, size and face; empty when all three are empty.
 std::u16string BuildFontTag(const ConversionState& st, std::u16string_view color,

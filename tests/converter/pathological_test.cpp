@@ -1,8 +1,11 @@
-// Inputs that punish quadratic string handling or 16-bit positions. They are checked for
-// their output only; the benchmark script measures how their time grows with their size.
+// Inputs that punish quadratic string handling or 16-bit positions, and documents that make
+// the code lists work hard or write many tags. The benchmark script measures how their time
+// grows with their size; here they are held to the counts the converter reports.
 #include <string>
 
 #include "conversion.h"
+#include "converter/code_lists.h"
+#include "converter/conversion_state.h"
 
 namespace plenq::test {
 namespace {
@@ -74,6 +77,81 @@ TEST(Pathological, LongDocumentWithHeaderGroupsAndBlankLines) {
     const std::string expected = Repeat("line<br>", 5000) + R"(<font color="#FF0000">end</font>)";
     ExpectLongText(Html(rtf), expected);
 }
+
+// Stops the conversions of the calling thread once their code-list work passes a limit, so
+// that a document whose cost grows faster than its size fails at once.
+class CodeListStepLimit {
+  public:
+    explicit CodeListStepLimit(uint64_t limit) {
+        converter::ThreadConversionState().lCodeListStepLimit = limit;
+    }
+    ~CodeListStepLimit() { converter::ThreadConversionState().lCodeListStepLimit = UINT64_MAX; }
+    CodeListStepLimit(const CodeListStepLimit&) = delete;
+    CodeListStepLimit& operator=(const CodeListStepLimit&) = delete;
+};
+
+uint64_t LastCodeListWork() {
+    return converter::CodeListWork(converter::ThreadConversionState());
+}
+
+// Code-list steps allowed per character of these documents (they take up to five).
+constexpr uint64_t kStepsPerCharacter = 8;
+
+// A document built from `n` repetitions of its pieces.
+struct GrowingDocument {
+    const char* name;
+    std::string (*make)(size_t n);
+};
+
+const GrowingDocument kGrowingDocuments[] = {
+    // Codes queued before any text and switched off in the reverse order of queueing.
+    {"SwitchedOffInReverseOrder",
+     [](size_t n) {
+         return Cat(Repeat(R"(\b)", n), Repeat(R"(\i)", n), Repeat(R"(\i0)", n),
+                    Repeat(R"(\b0)", n), " x");
+     }},
+    // Queued codes, then colour or alignment changes replacing the queued opening tag.
+    {"QueuedCodesThenColourChanges",
+     [](size_t n) {
+         return Cat(R"({\colortbl;\red255\green0\blue0;\red0\green255\blue0;})", Repeat(R"(\b)", n),
+                    Repeat(R"(\cf1 \cf2 )", n), "x");
+     }},
+    {"QueuedCodesThenAlignmentChanges",
+     [](size_t n) { return Cat(Repeat(R"(\b)", n), Repeat(R"(\qc \qr )", n), "x"); }},
+    // Open codes held back by a pending table, then many runs of text.
+    {"CodesHeldBackByPendingTable",
+     [](size_t n) {
+         return Cat(R"(\i\qc)", Repeat(R"(\b)", n), " x", Repeat(R"(\ul y\ulnone)", n));
+     }},
+};
+
+void PrintTo(const GrowingDocument& d, std::ostream* os) {
+    *os << d.name;
+}
+
+class Growth : public testing::TestWithParam<GrowingDocument> {};
+
+// At 10^5 and 10^6 repetitions the output grows by the same amount for every repetition, and
+// the code lists take a few steps per character.
+TEST_P(Growth, OutputAndCodeListWorkLinearInTheDocument) {
+    const GrowingDocument& d = GetParam();
+    const size_t one = Html(d.make(1)).size();
+    const size_t step = Html(d.make(2)).size() - one;
+    for (const size_t n : {size_t{100000}, size_t{1000000}}) {
+        SCOPED_TRACE(testing::Message() << "repetitions: " << n);
+        const std::string rtf = d.make(n);
+        const CodeListStepLimit limit(kStepsPerCharacter * rtf.size());
+        std::string html;
+        ASSERT_NO_THROW(html = Html(rtf));
+        EXPECT_EQ(html.size(), one + (n - 1) * step);
+        EXPECT_LE(LastCodeListWork(), kStepsPerCharacter * rtf.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pathological, Growth, testing::ValuesIn(kGrowingDocuments),
+                         [](const testing::TestParamInfo<GrowingDocument>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace plenq::test
