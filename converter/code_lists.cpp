@@ -153,16 +153,32 @@ void RequeueCodes(ConversionState& st, CodeTag tag) {
     if (IsNextCode(st, tag)) {
         return;
     }
-    const int32_t n = st.Codes.Count();
-    for (int32_t i = 1; i <= n; ++i) {
+    // The live codes inside the innermost code with the tag (inside all of them when none has
+    // it), one of each tag: the innermost, whose element the text inside shows. Queueing every
+    // one of them would let a short document multiply its nesting with each switch-off or list
+    // item, and would keep a copy queued after the inner code's own switch-off took one away.
+    CodeList& codes = st.Codes;
+    const int32_t innermost = codes.InnermostIndexOf(tag);
+    const int32_t below = innermost == 0 ? codes.Count() + 1 : innermost;
+    int32_t inside[kCodeTagCount];
+    int n = 0;
+    for (int t = 0; t < kCodeTagCount; ++t) {
         ++st.lCodeListSteps;
-        const CodeEntry& e = st.Codes.At(i);
-        if (e.Tag == tag) {
-            return;
+        const int32_t i = codes.InnermostLiveIndexOf(static_cast<CodeTag>(t), below);
+        if (i == 0) {
+            continue;
         }
-        if (st.Codes.StatusAt(i) != CodeStatus::kK) {
-            InsertNextCode(st, e.Tag, e.BegTag);
+        // Kept in index order (a handful of entries).
+        int k = n++;
+        for (; k > 0 && inside[k - 1] > i; --k) {
+            inside[k] = inside[k - 1];
         }
+        inside[k] = i;
+    }
+    // Inserted innermost first, so that they stand outermost first at the front of the queue.
+    for (int k = 0; k < n; ++k) {
+        const CodeEntry& e = codes.At(inside[k]);
+        InsertNextCode(st, e.Tag, e.BegTag);
     }
 }
 

@@ -46,6 +46,20 @@ TEST(Reconciliation, Nesting) {
     });
 }
 
+TEST(Reconciliation, CodesInsideASwitchedOffCodeQueuedOncePerTag) {
+    ExpectConversions({
+        // Two italics inside the bold open again as one; a second switch-off adds one more.
+        {R"(\b x\i\i y\b0 z)", "<b>x<i><i>y</i></i></b><i>z</i>"},
+        {R"(\b x\i\i y\b0\b0 z)", "<b>x<i><i>y</i></i></b><i><i>z</i></i>"},
+        // A switch-off of the inner code then takes its one queued copy away.
+        {R"(\b\i\i x\b0\i0 y)", "<b><i><i>x</i></i></b>y"},
+        {R"(\sub\super\'99x)", "<sub><sup><sup>TM</sup></sup></sub>x"},
+        // List items without paragraph ends (bare line feeds) nest two deep, however many.
+        {"{\\pntext x}A\n{\\pntext x}B\n{\\pntext x}C\n{\\pntext x}D",
+         "<li>A\n</li><li><li>B\n</li></li><li><li>C\n</li></li><li><li>D</li></li>"},
+    });
+}
+
 TEST(FontTags, AttributesAndDefaults) {
     const std::string tables = R"({\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;})";
     ExpectConversions({

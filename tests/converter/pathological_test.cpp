@@ -118,10 +118,24 @@ const GrowingDocument kGrowingDocuments[] = {
      }},
     {"QueuedCodesThenAlignmentChanges",
      [](size_t n) { return Cat(Repeat(R"(\b)", n), Repeat(R"(\qc \qr )", n), "x"); }},
+    // The same code switched off again and again around many open codes.
+    {"RepeatedSwitchOffAroundOpenCodes",
+     [](size_t n) { return Cat(R"(\b x)", Repeat(R"(\i)", n), " y", Repeat(R"(\b0)", n), " z"); }},
+    // List items with no paragraph end between them (as in documents with bare line feeds).
+    {"ListItemsWithoutParagraphEnds",
+     [](size_t n) { return Cat(R"(\b x)", Repeat(R"({\pntext}y)", n)); }},
+    {"ListItemsAroundNestedTables",
+     [](size_t n) { return Cat(Repeat(R"(\qc\par x\qr\par y)", n), Repeat(R"({\pntext}z)", n)); }},
     // Open codes held back by a pending table, then many runs of text.
     {"CodesHeldBackByPendingTable",
      [](size_t n) {
          return Cat(R"(\i\qc)", Repeat(R"(\b)", n), " x", Repeat(R"(\ul y\ulnone)", n));
+     }},
+    // A list item marker and a paragraph end again and again over many killed codes.
+    {"ListItemMarkersOverKilledCodes",
+     [](size_t n) {
+         return Cat(R"({\pntext}x)", Repeat(R"(\i)", n), R"( y}{\pntext}\par\par)",
+                    Repeat(R"({\pntext}\par)", n), "z");
      }},
 };
 
