@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/run_time_error.h"
+#include "converter/output_bound.h"
 #include "converter/text_operations.h"
 
 using namespace std::literals;
@@ -22,6 +23,21 @@ int64_t InStr(int64_t start, std::u16string_view s, std::u16string_view find) {
     }
     const size_t p = s.find(find, static_cast<size_t>(start - 1));
     return p == std::u16string_view::npos ? 0 : static_cast<int64_t>(p) + 1;
+}
+
+// A face as Windows keeps it: its first kMaxFaceLength characters, without the first half of
+// a surrogate pair that the cut would separate from its second. Every font switch writes the
+// face, so an unbounded face would let a small document give output of any size.
+std::u16string CutFace(std::u16string face) {
+    if (face.size() > kMaxFaceLength) {
+        size_t keep = kMaxFaceLength;
+        if (face[keep - 1] >= 0xD800 && face[keep - 1] <= 0xDBFF && face[keep] >= 0xDC00 &&
+            face[keep] <= 0xDFFF) {
+            --keep;
+        }
+        face.resize(keep);
+    }
+    return face;
 }
 
 // The character at 1-based position k, or 0 when there is none.
@@ -174,9 +190,9 @@ void ParseFontTable(std::u16string_view s, const EscapeCodePage& document,
         const EscapeCodePage page = FontCodePage(charset, document);
         FontCodePages[static_cast<size_t>(n)] = page;
         FontTable[static_cast<size_t>(n)] =
-            CleanFaceName(s.substr(static_cast<size_t>(nameStart - 1),
-                                   static_cast<size_t>(semicolon - nameStart)),
-                          page);
+            CutFace(CleanFaceName(s.substr(static_cast<size_t>(nameStart - 1),
+                                           static_cast<size_t>(semicolon - nameStart)),
+                                  page));
         next.assign(u"\\f"sv);
         AppendDecimal(next, n + 1);
         f = InStr(nameStart, s, next);

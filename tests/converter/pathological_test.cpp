@@ -6,6 +6,7 @@
 #include "conversion.h"
 #include "converter/code_lists.h"
 #include "converter/conversion_state.h"
+#include "converter/output_bound.h"
 
 namespace plenq::test {
 namespace {
@@ -166,6 +167,48 @@ INSTANTIATE_TEST_SUITE_P(Pathological, Growth, testing::ValuesIn(kGrowingDocumen
                          [](const testing::TestParamInfo<GrowingDocument>& info) {
                              return std::string(info.param.name);
                          });
+
+// Faces are cut when the font table is read, so that a font switch writes at most 31 of
+// their characters: 1,000-character faces switched back and forth give 106 characters of
+// HTML per switch pair, not 2,000 more for every pair.
+TEST(Pathological, LongFacesAreCutOnce) {
+    const std::string rtf = Cat(R"({\fonttbl{\f0 )", std::string(1000, 'A'), R"(;}{\f1 )",
+                                std::string(1000, 'B'), ";}}", Repeat(R"(\f0 x\f1 y)", 20000));
+    const std::string html = Html(rtf);
+    EXPECT_EQ(html.size(), 106u * 20000);
+    EXPECT_EQ(html.substr(0, 53), Cat(R"(<font face=")", std::string(31, 'A'), R"(">x</font>)"));
+}
+
+// Documents built to write as much HTML per character as they can stay within the bound
+// that the code guarantees (converter/output_bound.h).
+TEST(Pathological, OutputWithinTheBoundForTheWorstDocumentsFound) {
+    // A face of double quotes (each written as "&quot;"), colours of three 8-digit components
+    // and one code of every other tag inside the font, closed and opened again by a colour
+    // change before every character.
+    const std::string header =
+        Cat(R"({\fonttbl{\f0 )", std::string(40, '"'),
+            R"(;}}{\colortbl;\red-99\green-99\blue-99;\red-98\green-98\blue-98;})");
+    const std::string openAll = R"(\f0\fs60\cf1{\pntext}\b\i\ul\strike\super\sub x)";
+    const std::string cases[] = {
+        Cat(header, openAll, Repeat(R"(\cf2\_\cf1\_)", 5000)),
+        Cat(header, openAll, Repeat(R"(\cf2\'99\cf1\'99)", 5000)),
+        // The best of an evolutionary search over control words for short documents.
+        Cat(header,
+            R"(\f0\_\b\cf2\'99\b0\b0\b0\strike\_\b\fs60\'99\uc0\b0\b0{\pntext}&\cf1\_\par\'99x\i)"
+            R"(\fs24\'99&\cf2\ul\_\cf1\b\_\cf2\_\fs60\u0\fs24\u0\cf1\_\cf2 &\f1\'99&\fs60\'99\_)"
+            R"(\qc\f0\'99\~\fs24\'99&\cf2\~\f1\'99&\f0\'99\i0\i0\par)",
+            Repeat(R"(\i0)", 31), R"(\u0{\pntext}&\f1\~\f0\'99)", "\n",
+            R"(\fs60\'99&\sub\cf1\_\par\'99\~\cf2\_\cf1\_\f1\'99x)"),
+    };
+    for (const std::string& rtf : cases) {
+        for (const char* options : {"", "+CR"}) {
+            const std::string html = Html(rtf, options);
+            // Counted in UTF-16 units, as the bound is; this HTML is ASCII.
+            EXPECT_LE(html.size(), converter::kMaxHtmlPerRtfCharacter * rtf.size());
+            EXPECT_GT(html.size(), 30 * rtf.size()) << "no longer a demanding case";
+        }
+    }
+}
 
 }  // namespace
 }  // namespace plenq::test

@@ -147,5 +147,25 @@ TEST(FontTable, NameWithoutSemicolon) {
     });
 }
 
+// Faces are cut to the 31 characters Windows keeps, after the cleaning.
+TEST(FontTable, FacesCutTo31Characters) {
+    const std::string a30(30, 'A');
+    ExpectConversions({
+        {Cat("{\\fonttbl{\\f0 ", a30, "B;}}\\f0 x"), Cat(R"(<font face=")", a30, R"(B">x</font>)")},
+        {Cat("{\\fonttbl{\\f0 ", a30, "BC;}}\\f0 x"),
+         Cat(R"(<font face=")", a30, R"(B">x</font>)")},
+        // The cut follows the cleaning: the control words and groups do not count.
+        {R"({\fonttbl{\f0\fbidi \froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}}\f0 x)",
+         R"(<font face="Times New Roman">x</font>)"},
+        {Cat("{\\fonttbl{\\f0 ", Repeat("\\'e9", 40), ";}}\\f0 x"),
+         Cat(R"(<font face=")", Repeat("é", 31), R"(">x</font>)")},
+        // A character outside the BMP is not split: both of its halves go.
+        {Cat("{\\fonttbl{\\f0 ", a30, "😀;}}\\f0 x"), Cat(R"(<font face=")", a30, R"(">x</font>)")},
+        // Escaping comes after the cut.
+        {Cat("{\\fonttbl{\\f0 ", std::string(40, '"'), ";}}\\f0 x"),
+         Cat(R"(<font face=")", Repeat("&quot;", 31), R"(">x</font>)")},
+    });
+}
+
 }  // namespace
 }  // namespace plenq::test
