@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12. Run as root or with sudo available.
-#   scripts/setup.sh            native build and tests (compiler, CMake, GoogleTest)
+#   scripts/setup.sh            native build and tests (compiler, CMake, GoogleTest, clang and
+#                               libFuzzer for the fuzz programs)
 #   scripts/setup.sh --windows  also MinGW-w64, widl and 32/64-bit Wine for the DLLs
 #   scripts/setup.sh --bench    also unrtf, catdoc and Google Benchmark for the benchmark
 set -euo pipefail
@@ -24,6 +25,8 @@ packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config
           python3-dev pybind11-dev python3-pytest dpkg-dev file)
 # The tool: CLI11 (argument parsing), scdoc (man page), html5lib (its tests).
 packages+=(libcli11-dev scdoc python3 python3-html5lib)
+# The fuzz programs: clang with libFuzzer.
+packages+=(clang libclang-rt-dev)
 if [ "$want_bench" = 1 ]; then
   packages+=(libbenchmark-dev unrtf catdoc time python3)
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: native (Release), native under ASan/UBSan, and the Windows
-# DLLs of both bitnesses under Wine. `--native` skips the Windows part.
+# Builds and runs every test: native (Release), native under ASan/UBSan, a short run of each
+# fuzz program, and the Windows DLLs of both bitnesses under Wine. `--native` skips the fuzz
+# programs and the Windows part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -24,6 +25,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize -j"$jobs" --output-on-failure
 
 if [ "${1:-}" != "--native" ]; then
+  echo "== fuzz programs (libFuzzer, ASan, UBSan), a minute each, side by side"
+  bash scripts/fuzz.sh "${PLENQ_FUZZ_SECONDS:-60}"
+
   echo "== Windows DLLs under Wine"
   bash scripts/wine-tests.sh
 fi
