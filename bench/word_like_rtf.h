@@ -231,6 +231,41 @@ inline bool Pathological(Output& out, const std::string& kind, uint64_t count) {
         out.Put("{\\rtf1{\\colortbl;");
         Repeated(out, "\\red12\\green34\\blue56;", count);
         out.Put("}\\cf1 x}");
+    } else if (kind == "reverseoff") {
+        // Codes queued before any text, switched off in the reverse order of queueing.
+        Repeated(out, "\\b", count / 2);
+        Repeated(out, "\\i", count / 2);
+        Repeated(out, "\\i0", count / 2);
+        Repeated(out, "\\b0", count / 2);
+        out.Put(" x");
+    } else if (kind == "queuedcolors" || kind == "queuedalign") {
+        // Queued codes, then colour or alignment changes replacing the queued opening tag.
+        out.Put("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green255\\blue0;}");
+        Repeated(out, "\\b", count);
+        Repeated(out, kind == "queuedcolors" ? "\\cf1 \\cf2 " : "\\qc \\qr ", count / 2);
+        out.Put("x");
+    } else if (kind == "repeatoff") {
+        // The same code switched off again and again around many open codes.
+        out.Put("\\b x");
+        Repeated(out, "\\i", count);
+        out.Put(" y");
+        Repeated(out, "\\b0", count);
+        out.Put(" z");
+    } else if (kind == "listitems") {
+        // List items without paragraph ends.
+        out.Put("\\b x");
+        Repeated(out, "{\\pntext}y", count);
+    } else if (kind == "pendingtable") {
+        // Open codes held back by a pending table, then many runs of text.
+        out.Put("\\i\\qc");
+        Repeated(out, "\\b", count);
+        out.Put(" x");
+        Repeated(out, "\\ul y\\ulnone", count);
+    } else if (kind == "longfaces") {
+        // Two faces of 1,000 characters, switched back and forth.
+        out.Put("{\\fonttbl{\\f0 " + std::string(1000, 'A') + ";}{\\f1 " + std::string(1000, 'B') +
+                ";}}");
+        Repeated(out, "\\f0 x\\f1 y", count);
     } else {
         return false;
     }

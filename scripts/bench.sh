@@ -153,7 +153,9 @@ echo "== Pathological inputs: time at N and 10 N (a ratio near 10 means linear)"
 printf '%12s %9s | %10s %10s | %10s %10s | %7s\n' "input" "N" "MB" "seconds" "MB at 10N" "seconds" "ratio"
 # N is chosen per kind so that the smaller input takes well above the process start-up.
 for item in longline:200000 lfonly:300000 hex:1000000 trailingpar:1000000 braces:2000000 \
-            nestedbold:1000000 spaces:4000000 unicode:200000 colortable:200000; do
+            nestedbold:1000000 spaces:4000000 unicode:200000 colortable:200000 \
+            reverseoff:1000000 queuedcolors:400000 queuedalign:400000 repeatoff:400000 \
+            listitems:200000 pendingtable:200000 longfaces:100000; do
   kind=${item%%:*}
   n=${item##*:}
   "$make_rtf" "$kind" "$n" >"$work/small.rtf"
