@@ -137,41 +137,45 @@ std::string EncodeUtf8(std::u16string_view text) {
     return out;
 }
 
+uint32_t DecodeUtf8Char(std::string_view bytes, size_t pos, size_t& length) noexcept {
+    const size_t n = bytes.size();
+    const unsigned char b = static_cast<unsigned char>(bytes[pos]);
+    length = 1;
+    if (b < 0x80) {
+        return b;
+    }
+    size_t need = 0;
+    uint32_t cp = 0;
+    uint32_t min = 0;
+    if ((b & 0xE0) == 0xC0) {
+        need = 1, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        need = 2, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        need = 3, cp = b & 0x07, min = 0x10000;
+    } else {
+        return 0xFFFD;
+    }
+    for (size_t k = 1; k <= need; ++k) {
+        if (pos + k >= n || (static_cast<unsigned char>(bytes[pos + k]) & 0xC0) != 0x80) {
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (static_cast<unsigned char>(bytes[pos + k]) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0xFFFD;
+    }
+    length = need + 1;
+    return cp;
+}
+
 std::u16string DecodeUtf8(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
-    const size_t n = bytes.size();
     size_t i = 0;
-    while (i < n) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        uint32_t cp = 0xFFFD;
-        size_t len = 1;
-        if (b < 0x80) {
-            cp = b;
-        } else {
-            size_t need = 0;
-            uint32_t min = 0;
-            if ((b & 0xE0) == 0xC0) {
-                need = 1, cp = b & 0x1F, min = 0x80;
-            } else if ((b & 0xF0) == 0xE0) {
-                need = 2, cp = b & 0x0F, min = 0x800;
-            } else if ((b & 0xF8) == 0xF0) {
-                need = 3, cp = b & 0x07, min = 0x10000;
-            }
-            bool ok = need > 0;
-            for (size_t k = 1; ok && k <= need; ++k) {
-                if (i + k >= n || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
-                    ok = false;
-                } else {
-                    cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-                }
-            }
-            if (ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                len = need + 1;
-            } else {
-                cp = 0xFFFD;
-            }
-        }
+    while (i < bytes.size()) {
+        size_t len;
+        uint32_t cp = DecodeUtf8Char(bytes, i, len);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

@@ -1,6 +1,8 @@
 // Conversions between UTF-16 text, UTF-8 and the Windows-1252 code page.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,9 @@ void AppendUtf8(std::string& out, std::u16string_view text);
 
 // UTF-8 as UTF-16. Malformed sequences become U+FFFD.
 std::u16string DecodeUtf8(std::string_view bytes);
+
+// The character that starts at bytes[pos] as DecodeUtf8 reads it, with the number of bytes it
+// takes in `length`: a malformed sequence is U+FFFD, one byte long.
+uint32_t DecodeUtf8Char(std::string_view bytes, size_t pos, size_t& length) noexcept;
 
 }  // namespace plenq
