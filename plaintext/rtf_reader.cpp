@@ -1,17 +1,32 @@
-// A single pass over the RTF bytes with a stack of group states. Every step consumes input,
-// and nothing is ever re-read, so the time is linear in the input.
+// A single pass over the document with a stack of group states. Every step consumes input,
+// and nothing is ever re-read, so the time is linear in the input. Runs of text and of
+// skipped destinations are found with a scan for the few bytes that end them; the text goes
+// straight into the output in its final encoding.
 #include "plaintext/rtf_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <map>
+#include <type_traits>
 #include <vector>
 
-#include "common/text_encoding.h"
 #include "common/code_pages.h"
+#include "common/scan.h"
+#include "common/text_encoding.h"
+#include "plaintext/rtf_input.h"
 
 namespace plenq::detail {
 namespace {
+
+// The steps of the main loop, kept inside it.
+#if defined(__GNUC__)
+#define PLENQ_LOOP_STEP [[gnu::always_inline]] inline
+#else
+#define PLENQ_LOOP_STEP inline
+#endif
 
 // Hard caps against hostile input: deeper groups share the state of the deepest kept one,
 // longer names can match no keyword, and longer numbers saturate.
@@ -56,7 +71,6 @@ struct Keyword {
     int value = 0;
 };
 
-// Sorted by name for the binary search.
 constexpr Keyword kKeywords[] = {
     {"annotation", Kind::kSkip},
     {"ansi", Kind::kDocumentPage, 0, 1252},
@@ -159,17 +173,412 @@ constexpr Keyword kKeywords[] = {
     {"zwnj", Kind::kText, u'\u200C'},
 };
 
-static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords),
-                             [](const Keyword& a, const Keyword& b) { return a.name < b.name; }),
-              "keywords must stay sorted for the binary search");
+// Control words are looked up by a hash of their first eight letters and their length. A name
+// of up to eight letters is found without comparing any text.
+constexpr size_t kKeyLetters = 8;
 
-const Keyword* FindKeyword(std::string_view name) {
-    const auto* end = std::end(kKeywords);
-    const auto* it =
-        std::lower_bound(std::begin(kKeywords), end, name,
-                         [](const Keyword& k, std::string_view n) { return k.name < n; });
-    return it != end && it->name == name ? it : nullptr;
+// The first eight letters (fewer when the name is shorter) as one number, the first letter in
+// the lowest byte.
+constexpr uint64_t NameKey(const char* name, size_t length) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < length && i < kKeyLetters; ++i) {
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    }
+    return key;
 }
+
+// Each keyword has a slot of its own: the multiplier of the hash is chosen (when this file is
+// compiled) so that no two keywords share one, and a lookup reads a single slot.
+constexpr int kSlotBits = 11;
+static_assert(std::size(kKeywords) < 255);
+
+struct KeywordIndex {
+    uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    uint8_t slots[size_t{1} << kSlotBits] = {};  // index + 1 of the keyword; 0 for none
+    uint64_t keys[std::size(kKeywords)] = {};
+
+    constexpr size_t Slot(uint64_t key, size_t length) const {
+        return static_cast<size_t>(((key ^ (uint64_t{length} << 59)) * multiplier) >>
+                                   (64 - kSlotBits));
+    }
+
+    constexpr KeywordIndex() {
+        for (;; multiplier += 0x2545F4914F6CDD1Eu) {
+            bool taken = false;
+            for (uint8_t& slot : slots) {
+                slot = 0;
+            }
+            for (size_t k = 0; k < std::size(kKeywords) && !taken; ++k) {
+                const std::string_view name = kKeywords[k].name;
+                keys[k] = NameKey(name.data(), name.size());
+                uint8_t& slot = slots[Slot(keys[k], name.size())];
+                taken = slot != 0;
+                slot = static_cast<uint8_t>(k + 1);
+            }
+            if (!taken) {
+                return;
+            }
+        }
+    }
+};
+constexpr KeywordIndex kKeywordIndex;
+
+// `key` is NameKey of the name; `name` holds its letters.
+inline const Keyword* FindKeyword(uint64_t key, const char* name, size_t length) {
+    const uint8_t slot = kKeywordIndex.slots[kKeywordIndex.Slot(key, length)];
+    if (slot == 0 || kKeywordIndex.keys[slot - 1] != key) {
+        return nullptr;
+    }
+    const Keyword& keyword = kKeywords[slot - 1];
+    if (keyword.name.size() != length ||
+        (length > kKeyLetters && keyword.name.substr(kKeyLetters) !=
+                                     std::string_view(name + kKeyLetters, length - kKeyLetters))) {
+        return nullptr;
+    }
+    return &keyword;
+}
+
+// Bytes in a 64-bit word, taken in memory order.
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+constexpr uint64_t EachByte(uint8_t b) {
+    return 0x0101010101010101u * b;
+}
+
+// The high bit of each byte of `eight` that is an ASCII letter.
+uint64_t LetterBytes(uint64_t eight) {
+    // Every byte of `t` is at least 80, so the subtractions borrow nothing from the next byte;
+    // the high bit of a difference tells whether the byte reached 'a' and '{' (letters folded
+    // to lower case).
+    const uint64_t t = eight | EachByte(0x20) | kHighBits;
+    return (t - EachByte('a')) & ~(t - EachByte('{')) & ~eight & kHighBits;
+}
+
+// The high bit of each byte of `eight` that is an ASCII digit.
+uint64_t DigitBytes(uint64_t eight) {
+    const uint64_t t = eight | kHighBits;
+    return (t - EachByte('0')) & ~(t - EachByte(':')) & ~eight & kHighBits;
+}
+
+// The number of eight digit values, one a byte, the first (most significant) in the lowest.
+uint64_t EightDigits(uint64_t digits) {
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
+    return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFu;
+}
+
+// Index, in memory order, of the lowest byte whose high bit is set in `bits` (not 0).
+size_t LowestByte(uint64_t bits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<size_t>(std::countr_zero(bits)) / 8;
+    } else {
+        return static_cast<size_t>(std::countl_zero(bits)) / 8;
+    }
+}
+
+bool IsLetter(uint32_t c) {
+    return ((c | 0x20) - 'a') < 26u;
+}
+bool IsDigitChar(uint32_t c) {
+    return c >= '0' && c <= '9';
+}
+
+struct HexDigits {
+    int8_t value[256];
+    constexpr HexDigits() : value() {
+        for (int c = 0; c < 256; ++c) {
+            value[c] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
+                       : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                                              : int8_t{-1};
+        }
+    }
+};
+constexpr HexDigits kHexDigits;
+
+int HexValue(uint32_t c) {
+    return c < 256 ? kHexDigits.value[c] : -1;
+}
+
+// The bytes that end a run of text: group braces, backslashes, the line ends that the reader
+// ignores and NUL, which the control does not keep. In a document, bytes beyond ASCII end
+// runs too (the code page decodes them), so that a run is ASCII that goes out as it is.
+constexpr scan::CharSet kRunEnds{'{', '}', '\\', '\r', '\n', '\0'};
+
+// Bit j of the result is the high bit of byte j of the 64 bytes at `p`.
+uint64_t HighBitMask(const char* p) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 8; ++k) {
+        uint64_t eight;
+        std::memcpy(&eight, p + 8 * k, 8);
+        uint64_t bits;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The multiplication gathers the eight high bits into the top byte.
+            bits = ((eight & kHighBits) * 0x0002040810204081u) >> 56;
+        } else {
+            bits = 0;
+            for (int j = 0; j < 8; ++j) {
+                bits |= ((eight >> (8 * (7 - j) + 7)) & 1u) << j;
+            }
+        }
+        mask |= bits << (8 * k);
+    }
+    return mask;
+}
+
+// The document's bytes with the positions of the bytes that end runs, found a window of
+// 512 bytes at a time as the reader moves on.
+template <class Bytes>
+class Indexed : public Bytes {
+  public:
+    explicit Indexed(const Bytes& bytes) : Bytes(bytes) {}
+    using Bytes::data;
+    using Bytes::size;
+
+    // The first byte at or after `pos` that ends a run, or size().
+    size_t RunEnd(size_t pos) const {
+        while (pos < size()) {
+            if (pos < window_ || pos >= window_end_) {
+                Fill(pos & ~size_t{63});
+            }
+            const size_t offset = pos - window_;
+            const uint64_t mask = masks_[offset / 64] >> (offset % 64);
+            if (mask != 0) {
+                return pos + static_cast<size_t>(std::countr_zero(mask));
+            }
+            pos = window_ + (offset / 64 + 1) * 64;
+        }
+        return size();
+    }
+
+  private:
+    static constexpr size_t kWindow = 512;
+
+    void Fill(size_t from) const {
+        window_ = from;
+        window_end_ = std::min(from + kWindow, size());
+        scan::MatchMasks(data() + from, data() + window_end_, kRunEnds, masks_);
+        size_t k = 0;
+        for (; from + 64 * (k + 1) <= window_end_; ++k) {
+            masks_[k] |= HighBitMask(data() + from + 64 * k);
+        }
+        for (size_t i = from + 64 * k; i < window_end_; ++i) {
+            masks_[k] |= uint64_t{static_cast<unsigned char>(data()[i]) >= 0x80}
+                         << (i - from - 64 * k);
+        }
+    }
+
+    mutable size_t window_ = 0;
+    mutable size_t window_end_ = 0;
+    mutable uint64_t masks_[kWindow / 64] = {};
+};
+
+template <class Bytes>
+size_t RunEnd(const Indexed<Bytes>& source, size_t pos) {
+    return source.RunEnd(pos);
+}
+
+template <class Bytes>
+size_t RunEnd(const Bytes& source, size_t pos) {
+    for (; pos < source.size(); ++pos) {
+        const unsigned char c = static_cast<unsigned char>(source.data()[pos]);
+        if (c >= 0x80 || kRunEnds.Contains(c)) {
+            break;
+        }
+    }
+    return pos;
+}
+
+// How the current code page turns text bytes into characters.
+struct PageDecoder {
+    enum class Kind : uint8_t { kSingleByte, kDoubleByte, kUtf8, kSymbol };
+    Kind kind = Kind::kSingleByte;
+    const char16_t* upper = nullptr;  // bytes 80..FF of a single-byte page, and of a double-byte
+                                      // page's single bytes
+    const DoubleBytePage* double_byte = nullptr;
+};
+
+const char16_t* Windows1252Upper() {
+    static const auto table = [] {
+        std::u16string upper(128, u'\0');
+        for (size_t b = 0; b < 128; ++b) {
+            upper[b] = Windows1252Char(static_cast<unsigned char>(0x80 + b));
+        }
+        return upper;
+    }();
+    return table.data();
+}
+
+PageDecoder DecoderOf(int page) {
+    PageDecoder decoder;
+    if (page == kUtf8CodePage) {
+        decoder.kind = PageDecoder::Kind::kUtf8;
+        return decoder;
+    }
+    if (page == kSymbolCodePage) {
+        decoder.kind = PageDecoder::Kind::kSymbol;
+        return decoder;
+    }
+    decoder.double_byte = FindDoubleBytePage(page);
+    if (decoder.double_byte != nullptr) {
+        decoder.kind = PageDecoder::Kind::kDoubleByte;
+    }
+    decoder.upper = FindSingleBytePage(page);
+    if (decoder.upper == nullptr) {
+        decoder.upper = Windows1252Upper();
+    }
+    return decoder;
+}
+
+// What the code page gives for a byte sequence it cannot read.
+char16_t DefaultCharacter(int page) {
+    return page == 932 ? u'\u30FB' : u'?';
+}
+
+// The text as it is written: UTF-8 (char) or UTF-16 (char16_t). Positions count code units
+// of the output from the start of the text, including what has already gone to a sink. The
+// string keeps spare room beyond the text, so that short pieces are copied without a check
+// of the room for each.
+template <class Out>
+class TextOutput {
+  public:
+    using String = std::basic_string<Out>;
+
+    size_t size() const { return flushed_ + used_; }
+    size_t flushed() const { return flushed_; }
+    bool IsSpaceAt(size_t pos) const { return text_[pos - flushed_] == Out(' '); }
+
+    // One UTF-16 unit of text. In UTF-8 a high surrogate waits for its low one; a surrogate
+    // without its partner becomes U+FFFD.
+    void Put(char16_t c) {
+        Out* o = Room(6);  // at most a replacement character and a character of three bytes
+        if constexpr (std::is_same_v<Out, char16_t>) {
+            *o++ = c;
+        } else {
+            if (pending_high_ != 0) {
+                if (c >= 0xDC00 && c <= 0xDFFF) {
+                    const uint32_t cp = 0x10000 + ((pending_high_ - 0xD800u) << 10) + (c - 0xDC00u);
+                    pending_high_ = 0;
+                    *o++ = static_cast<char>(0xF0 | (cp >> 18));
+                    *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+                    used_ = static_cast<size_t>(o - text_.data());
+                    return;
+                }
+                pending_high_ = 0;
+                o = Replacement(o);
+            }
+            if (c < 0x80) {
+                *o++ = static_cast<char>(c);
+            } else if (c < 0x800) {
+                *o++ = static_cast<char>(0xC0 | (c >> 6));
+                *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDBFF) {
+                pending_high_ = c;
+            } else if (c >= 0xDC00 && c <= 0xDFFF) {
+                o = Replacement(o);
+            } else {
+                *o++ = static_cast<char>(0xE0 | (c >> 12));
+                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        used_ = static_cast<size_t>(o - text_.data());
+    }
+
+    // ASCII characters, of the text or of the layout (CR, LF, tab).
+    void PutAscii(char c) {
+        Settle();
+        *Room(1) = static_cast<Out>(c);
+        ++used_;
+    }
+    // `readable` is the end of the memory that holds the characters: fixed pieces of 16 bytes
+    // or more are copied where it has them.
+    void PutAscii(const char* p, size_t n, const char* readable = nullptr) {
+        Settle();
+        Out* o = Room(n + 32);
+        if constexpr (std::is_same_v<Out, char>) {
+            if (readable != nullptr && static_cast<size_t>(readable - p) >= n + 32) {
+                // Most runs are shorter than 32 bytes.
+                std::memcpy(o, p, 32);
+                for (size_t i = 32; i < n; i += 16) {
+                    std::memcpy(o + i, p + i, 16);
+                }
+            } else {
+                std::memcpy(o, p, n);
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                o[i] = static_cast<unsigned char>(p[i]);
+            }
+        }
+        used_ += n;
+    }
+
+    // `pairs` times CR LF inserted at `pos`.
+    void InsertLineEnds(size_t pos, size_t pairs) {
+        const size_t at = pos - flushed_;
+        Out* o = Room(2 * pairs);
+        std::copy_backward(o - (used_ - at), o, o + 2 * pairs);
+        for (size_t i = 0; i < pairs; ++i) {
+            text_[at + 2 * i] = Out('\r');
+            text_[at + 2 * i + 1] = Out('\n');
+        }
+        used_ += 2 * pairs;
+    }
+
+    void Truncate(size_t pos) { used_ = pos - flushed_; }
+
+    // A high surrogate still waiting for its partner is written as U+FFFD.
+    void Settle() {
+        if constexpr (std::is_same_v<Out, char>) {
+            if (pending_high_ != 0) {
+                pending_high_ = 0;
+                Replacement(Room(3));
+                used_ += 3;
+            }
+        }
+    }
+
+    // The text up to `pos` goes to the sink; `skip` units at its start are dropped.
+    void FlushTo(size_t pos, size_t skip, TextSink<Out>& sink) {
+        const size_t n = pos - flushed_;
+        if (n > skip) {
+            sink.Write(std::basic_string_view<Out>(text_.data() + skip, n - skip));
+        }
+        std::copy(text_.data() + n, text_.data() + used_, text_.data());
+        used_ -= n;
+        flushed_ = pos;
+    }
+
+    // The text that has not gone to a sink.
+    String Take() {
+        text_.resize(used_);
+        used_ = 0;
+        return std::move(text_);
+    }
+
+  private:
+    // The end of the text, with room for `n` more units.
+    Out* Room(size_t n) {
+        if (text_.size() - used_ < n) {
+            text_.resize(std::max(2 * text_.size(), used_ + n + 64));
+        }
+        return text_.data() + used_;
+    }
+
+    static Out* Replacement(Out* o) {
+        *o++ = static_cast<char>(0xEF);
+        *o++ = static_cast<char>(0xBF);
+        *o++ = static_cast<char>(0xBD);
+        return o;
+    }
+
+    String text_;  // text_.size() is the room; the text is its first used_ units
+    size_t used_ = 0;
+    size_t flushed_ = 0;
+    char16_t pending_high_ = 0;
+};
 
 // kObject: an object's own words are skipped, but its \result shows.
 enum class Destination : uint8_t { kText, kSkip, kFontTable, kObject };
@@ -186,37 +595,99 @@ struct GroupState {
     int table_level = 0;
 };
 
+template <class Out>
 class Reader {
   public:
-    Reader(std::string_view rtf, ControlModel model) : in_(rtf), model_(model) {}
+    Reader(ReadOptions options, TextSink<Out>* sink)
+        : options_(options),
+          sink_(sink),
+          flush_at_(sink != nullptr ? std::max<size_t>(options.flush_bytes, 1) : SIZE_MAX) {}
 
-    std::u16string Run();
+    template <class Source>
+    void ReadRtf(const Source& source) {
+        size_t pos = 0;
+        if constexpr (Source::kBytes) {
+            Parse(Indexed<Source>(source), pos);
+        } else {
+            Parse(source, pos);
+        }
+    }
+    template <class Source>
+    void ShowPlainText(const Source& source);
+
+    // The end of the document: the last changes to the text, which then goes to the sink, or
+    // is returned when there is none.
+    std::basic_string<Out> Finish();
 
   private:
+    // Each returns false once the outermost group has closed: the rest of the input is ignored.
+    template <class Source>
+    bool Parse(const Source& source, size_t& pos);
+    template <class Source>
+    bool ReadControl(const Source& source, size_t& pos);
+    template <class Source>
+    bool ReadText(const Source& source, size_t& pos);
+    template <class Source>
+    bool ReadTextRun(const Source& source, size_t& pos);
+    template <class Source>
+    bool SkipBinary(const Source& source, size_t& pos, size_t n);
+    // RTF bytes standing for a character of the document that Windows-1252 cannot hold.
+    bool ParseEscaped(std::string_view bytes) {
+        size_t pos = 0;
+        return Parse(Windows1252Source(bytes), pos);
+    }
+
     void OpenGroup();
     bool CloseGroup();  // false once the outermost group has closed
-    void ReadControl();
-    void ApplyWord(std::string_view name, bool has_value, int value);
-    void ApplySymbol(char c);
+    void ApplyWord(const Keyword& keyword, bool has_value, int value);
+    void ApplySymbol(uint32_t c);
+    void TextCharacter(uint8_t b);  // a character of the text that is not part of RTF syntax
     void TextByte(uint8_t b);
+    // `readable` is the end of the memory the run lies in.
+    void TextBytes(const char* p, const char* end, const char* readable);
     void Emit(char16_t c);
     void Paragraph();
     void FlushLead();
     void Utf8Byte(uint8_t b);
-    void BeginContent();
+    // Before anything is written into a paragraph of a table: the rows it opens.
+    void BeginContent() {
+        if (rows_.size() < static_cast<size_t>(state_.table_level)) {
+            OpenRows();
+        }
+    }
+    void OpenRows();
     void EndCell();
     void EndRow();
     int& RowBoundaries();            // \cellx count of the current level's row definition
     bool LooksLikeMetafile() const;  // Wine shows only pictures it can load
     int CurrentCodePage() const;
+    const PageDecoder& CurrentDecoder();
+    void CodePagesChanged() { decoder_font_ = kNoFont; }
     bool Skipping() const { return state_.destination != Destination::kText; }
     // Consumes one fallback character of a \u; true when one was consumed.
     bool ConsumeFallback();
 
-    std::string_view in_;
-    ControlModel model_;
-    size_t pos_ = 0;
-    std::u16string out_;
+    // The text up to the point that nothing later can change goes to the sink, when enough
+    // has been collected.
+    void MaybeFlush() {
+        if (out_.size() - out_.flushed() >= flush_at_) {
+            Flush(FinalTextEnd());
+        }
+    }
+    // Text that is not RTF changes only at its end.
+    void MaybeFlushPlainText() {
+        if (out_.size() - out_.flushed() >= flush_at_) {
+            Flush(out_.size());
+        }
+    }
+    size_t FinalTextEnd() const;
+    void Flush(size_t end);
+
+    ReadOptions options_;
+    TextSink<Out>* sink_;
+    size_t flush_at_;
+    bool text_started_ = false;  // a character other than a space has gone to the sink
+    TextOutput<Out> out_;
 
     GroupState state_;
     std::vector<GroupState> stack_;
@@ -229,6 +700,10 @@ class Reader {
     int default_font_ = 0;  // \deffN, font 0 when the document names none
     int table_font_ = -1;   // the font entry being read in the font table
     std::map<int, int> font_pages_;
+    static constexpr int kNoFont = INT32_MIN;
+    int decoder_font_ = kNoFont;  // the font `decoder_` was last used for
+    int decoder_page_ = kNoFont;  // and its code page (no number reads as INT32_MIN)
+    PageDecoder decoder_;
     uint8_t pending_lead_ = 0;  // first byte of a two-byte character
     std::string picture_head_;  // the first hex digits of the last picture's data
     uint32_t utf8_value_ = 0;   // code page 65001: the character being read
@@ -245,10 +720,11 @@ class Reader {
     std::vector<OpenRow> rows_;
     int cell_boundaries_[kMaxTableLevel + 1] = {};
     size_t paragraph_start_ = 0;
-    size_t paragraph_mark_end_ = std::u16string::npos;
+    size_t paragraph_mark_end_ = SIZE_MAX;
 };
 
-void Reader::OpenGroup() {
+template <class Out>
+void Reader<Out>::OpenGroup() {
     fallback_left_ = 0;
     ++depth_;
     if (depth_ <= kMaxGroupDepth) {
@@ -257,7 +733,8 @@ void Reader::OpenGroup() {
     }
 }
 
-bool Reader::CloseGroup() {
+template <class Out>
+bool Reader<Out>::CloseGroup() {
     fallback_left_ = 0;
     ignorable_pending_ = false;
     if (depth_ == 0) {
@@ -269,9 +746,9 @@ bool Reader::CloseGroup() {
         stack_.pop_back();
         // Windows shows a picture as the object character U+FFFC; Wine shows a metafile as
         // a space and other pictures not at all.
-        if (model_ == ControlModel::kWindows && picture != 0) {
+        if (options_.model == ControlModel::kWindows && picture != 0) {
             Emit(u'\uFFFC');
-        } else if (model_ == ControlModel::kWine && picture == 2 && LooksLikeMetafile()) {
+        } else if (options_.model == ControlModel::kWine && picture == 2 && LooksLikeMetafile()) {
             Emit(u' ');
         }
     }
@@ -279,13 +756,15 @@ bool Reader::CloseGroup() {
     return depth_ > 0;
 }
 
-bool Reader::LooksLikeMetafile() const {
+template <class Out>
+bool Reader<Out>::LooksLikeMetafile() const {
     // A Windows metafile header (plain or placeable), or an enhanced metafile record.
     return picture_head_ == "01000900" || picture_head_ == "02000900" ||
            picture_head_ == "d7cdc69a" || picture_head_ == "01000000";
 }
 
-int Reader::CurrentCodePage() const {
+template <class Out>
+int Reader<Out>::CurrentCodePage() const {
     const int font = state_.font >= 0 ? state_.font : default_font_;
     const auto it = font_pages_.find(font);
     if (it != font_pages_.end() && it->second != 0) {
@@ -294,50 +773,66 @@ int Reader::CurrentCodePage() const {
     return document_page_;
 }
 
-void Reader::BeginContent() {
-    const size_t level = static_cast<size_t>(state_.table_level);
-    if (rows_.size() >= level) {
-        return;
+template <class Out>
+const PageDecoder& Reader<Out>::CurrentDecoder() {
+    const int font = state_.font >= 0 ? state_.font : default_font_;
+    if (font != decoder_font_) {
+        const int page = CurrentCodePage();
+        if (page != decoder_page_) {
+            decoder_ = DecoderOf(page);
+            decoder_page_ = page;
+        }
+        decoder_font_ = font;
     }
+    return decoder_;
+}
+
+template <class Out>
+void Reader<Out>::OpenRows() {
+    const size_t level = static_cast<size_t>(state_.table_level);
     const size_t opening = level - rows_.size();
-    out_.insert(paragraph_start_, opening * 2, u'\r');
+    out_.InsertLineEnds(paragraph_start_, opening);
     for (size_t i = 0; i < opening; ++i) {
-        out_[paragraph_start_ + 2 * i + 1] = u'\n';
         rows_.push_back(OpenRow{paragraph_start_ + 2 * i, 0});
     }
     paragraph_start_ += opening * 2;
 }
 
-void Reader::Emit(char16_t c) {
+template <class Out>
+void Reader<Out>::Emit(char16_t c) {
     if (Skipping()) {
         return;
     }
     BeginContent();
-    out_.push_back(c);
+    out_.Put(c);
 }
 
-void Reader::Paragraph() {
+template <class Out>
+void Reader<Out>::Paragraph() {
     if (Skipping()) {
         return;
     }
     BeginContent();
-    out_ += u"\r\n";
+    out_.PutAscii("\r\n", 2);
     paragraph_start_ = out_.size();
     paragraph_mark_end_ = out_.size();
+    MaybeFlush();
 }
 
 // \cell and \nestcell both end a cell of the innermost open row.
-void Reader::EndCell() {
+template <class Out>
+void Reader<Out>::EndCell() {
     if (Skipping() || state_.table_level == 0) {
         return;
     }
     BeginContent();
-    out_.push_back(u'\t');
+    out_.PutAscii('\t');
     ++rows_.back().cells;
     paragraph_start_ = out_.size();
 }
 
-void Reader::EndRow() {
+template <class Out>
+void Reader<Out>::EndRow() {
     if (Skipping() || rows_.empty()) {
         return;
     }
@@ -346,18 +841,21 @@ void Reader::EndRow() {
         cell_boundaries_[rows_.size() < kMaxTableLevel ? rows_.size() : kMaxTableLevel];
     int missing = boundaries == 0 ? 1 : boundaries - rows_.back().cells;
     for (; missing > 0; --missing) {
-        out_.push_back(u'\t');
+        out_.PutAscii('\t');
     }
-    out_ += u"\r\n";
+    out_.PutAscii("\r\n", 2);
     rows_.pop_back();
     paragraph_start_ = out_.size();
+    MaybeFlush();
 }
 
-int& Reader::RowBoundaries() {
+template <class Out>
+int& Reader<Out>::RowBoundaries() {
     return cell_boundaries_[state_.table_level > 0 ? state_.table_level : 1];
 }
 
-bool Reader::ConsumeFallback() {
+template <class Out>
+bool Reader<Out>::ConsumeFallback() {
     if (fallback_left_ <= 0) {
         return false;
     }
@@ -365,13 +863,9 @@ bool Reader::ConsumeFallback() {
     return true;
 }
 
-// What the code page gives for a byte sequence it cannot read.
-char16_t DefaultCharacter(int page) {
-    return page == 932 ? u'\u30FB' : u'?';
-}
-
 // A lead byte that no trail byte follows still shows, as the code page's default character.
-void Reader::FlushLead() {
+template <class Out>
+void Reader<Out>::FlushLead() {
     utf8_left_ = 0;
     if (pending_lead_ != 0) {
         pending_lead_ = 0;
@@ -380,7 +874,8 @@ void Reader::FlushLead() {
 }
 
 // A broken sequence shows nothing; stray continuation bytes are dropped.
-void Reader::Utf8Byte(uint8_t b) {
+template <class Out>
+void Reader<Out>::Utf8Byte(uint8_t b) {
     if (b < 0x80) {
         utf8_left_ = 0;
         if (b != 0) {
@@ -406,32 +901,35 @@ void Reader::Utf8Byte(uint8_t b) {
     }
 }
 
-void Reader::TextByte(uint8_t b) {
+template <class Out>
+void Reader<Out>::TextByte(uint8_t b) {
     if (Skipping()) {
         return;
     }
-    const int page = CurrentCodePage();
-    if (page == kUtf8CodePage) {
-        Utf8Byte(b);
-        return;
-    }
-    if (page == kSymbolCodePage) {
-        if (b != 0) {
-            Emit(static_cast<char16_t>(0xF000 + b));
-        }
-        return;
-    }
-    if (const DoubleBytePage* dbcs = FindDoubleBytePage(page)) {
-        if (pending_lead_ != 0) {
-            const char16_t c = DecodeDoubleByte(*dbcs, pending_lead_, b);
-            pending_lead_ = 0;
-            Emit(c != 0 ? c : DefaultCharacter(page));
+    const PageDecoder& decoder = CurrentDecoder();
+    switch (decoder.kind) {
+        case PageDecoder::Kind::kUtf8:
+            Utf8Byte(b);
             return;
-        }
-        if (IsLeadByte(*dbcs, b)) {
-            pending_lead_ = b;
+        case PageDecoder::Kind::kSymbol:
+            if (b != 0) {
+                Emit(static_cast<char16_t>(0xF000 + b));
+            }
             return;
-        }
+        case PageDecoder::Kind::kDoubleByte:
+            if (pending_lead_ != 0) {
+                const char16_t c = DecodeDoubleByte(*decoder.double_byte, pending_lead_, b);
+                pending_lead_ = 0;
+                Emit(c != 0 ? c : DefaultCharacter(CurrentCodePage()));
+                return;
+            }
+            if (IsLeadByte(*decoder.double_byte, b)) {
+                pending_lead_ = b;
+                return;
+            }
+            break;
+        case PageDecoder::Kind::kSingleByte:
+            break;
     }
     if (b < 0x80) {
         // The control keeps no NUL characters.
@@ -440,30 +938,119 @@ void Reader::TextByte(uint8_t b) {
         }
         return;
     }
-    if (const char16_t* upper = FindSingleBytePage(page)) {
-        Emit(upper[b - 0x80]);
-        return;
-    }
-    const std::u16string decoded =
-        DecodeWindows1252(std::string_view(reinterpret_cast<const char*>(&b), 1));
-    Emit(decoded[0]);
+    Emit(decoder.upper[b - 0x80]);
 }
 
-void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
-    const bool ignorable = ignorable_pending_;
-    ignorable_pending_ = false;
-    const Keyword* keyword = FindKeyword(name);
-    if (keyword == nullptr) {
-        // A destination marked ignorable that this reader does not know is skipped whole.
-        if (ignorable) {
-            state_.destination = Destination::kSkip;
+// Text bytes of a run, outside any destination that is skipped.
+template <class Out>
+PLENQ_LOOP_STEP void Reader<Out>::TextBytes(const char* p, const char* end, const char* readable) {
+    const PageDecoder& decoder = CurrentDecoder();
+    if (decoder.kind != PageDecoder::Kind::kSingleByte) {
+        for (; p < end; ++p) {
+            TextByte(static_cast<uint8_t>(*p));
         }
         return;
     }
-    switch (keyword->kind) {
+    // A run is ASCII without NUL, or a single byte: NUL, which shows nothing, or one beyond
+    // ASCII.
+    if (p == end) {
+        return;
+    }
+    const unsigned char first = static_cast<unsigned char>(*p);
+    if (first >= 0x80) {
+        BeginContent();
+        out_.Put(decoder.upper[first - 0x80]);
+    } else if (first != 0) {
+        BeginContent();
+        out_.PutAscii(p, static_cast<size_t>(end - p), readable);
+    }
+}
+
+// One character of text, as the control takes it from the source.
+template <class Out>
+void Reader<Out>::TextCharacter(uint8_t b) {
+    ignorable_pending_ = false;
+    if (state_.picture != 0 && picture_head_.size() < 8 && HexValue(b) >= 0) {
+        picture_head_.push_back(static_cast<char>(b | 0x20));
+    }
+    if (b == '\t') {
+        fallback_left_ = 0;  // a literal tab counts as \tab
+    }
+    if (!ConsumeFallback()) {
+        TextByte(b);
+    }
+}
+
+template <class Out>
+template <class Source>
+PLENQ_LOOP_STEP bool Reader<Out>::ReadText(const Source& source, size_t& pos) {
+    // Where the document is bytes, runs of them (in UTF-8, of ASCII) at once.
+    if constexpr (Source::kBytes) {
+        if (Source::kSingleByte || source.Peek(pos) < 0x80) {
+            return ReadTextRun(source, pos);
+        }
+    }
+    SourceCharacter c;
+    source.Read(pos, c);
+    pos += c.length;
+    if (c.byte >= 0) {
+        TextCharacter(static_cast<uint8_t>(c.byte));
+        return true;
+    }
+    return ParseEscaped(c.escaped.view());
+}
+
+template <class Out>
+template <class Source>
+PLENQ_LOOP_STEP bool Reader<Out>::ReadTextRun(const Source& source, size_t& pos) {
+    {
+        const char* p = source.data() + pos;
+        size_t end = RunEnd(source, pos);
+        if (end == pos) {
+            end = pos + 1;  // NUL or a byte beyond ASCII: a run of its own
+        }
+        const char* run_end = source.data() + end;
+        // The same as TextCharacter for each byte: what the first bytes do to the flags, the
+        // fallback characters of a \u, then the text.
+        ignorable_pending_ = false;
+        if (state_.picture != 0 && picture_head_.size() < 8) {
+            for (const char* q = p; q < run_end && picture_head_.size() < 8; ++q) {
+                if (HexValue(static_cast<unsigned char>(*q)) >= 0) {
+                    picture_head_.push_back(static_cast<char>(*q | 0x20));
+                }
+            }
+        }
+        for (; p < run_end && fallback_left_ > 0; ++p) {
+            if (*p == '\t') {
+                fallback_left_ = 0;
+                TextByte('\t');
+            } else {
+                --fallback_left_;
+            }
+        }
+        if (!Skipping()) {
+            TextBytes(p, run_end, source.data() + source.size());
+        } else if (Source::kSingleByte && fallback_left_ == 0 &&
+                   (state_.picture == 0 || picture_head_.size() >= 8)) {
+            // Nothing up to the next brace or control word can show or change anything (where
+            // every byte is a character; an escaped character still opens a group).
+            while (end < source.size() && source.data()[end] != '{' && source.data()[end] != '}' &&
+                   source.data()[end] != '\\') {
+                end = RunEnd(source, end + 1);
+            }
+            run_end = source.data() + end;
+        }
+        pos = static_cast<size_t>(run_end - source.data());
+        return true;
+    }
+}
+
+template <class Out>
+void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
+    switch (keyword.kind) {
         case Kind::kText:
-            if (keyword->text != 0) {
-                Emit(keyword->text);
+            if (keyword.text != 0) {
+                Emit(keyword.text);
             }
             break;
         case Kind::kParagraph:
@@ -483,7 +1070,7 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
             }
             break;
         case Kind::kLineBreak:
-            Emit(model_ == ControlModel::kWine ? u' ' : u'\v');
+            Emit(options_.model == ControlModel::kWine ? u' ' : u'\v');
             break;
         case Kind::kSkip:
             state_.destination = Destination::kSkip;
@@ -494,7 +1081,10 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
         case Kind::kFont:
             if (state_.destination == Destination::kFontTable) {
                 table_font_ = value;
-                font_pages_.emplace(value, 1252);  // a font without \fcharset is ANSI
+                // a font without \fcharset is ANSI
+                if (font_pages_.emplace(value, 1252).second) {
+                    CodePagesChanged();
+                }
             } else {
                 state_.font = value;
             }
@@ -502,11 +1092,13 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
         case Kind::kFontCharset:
             if (state_.destination == Destination::kFontTable && table_font_ >= 0) {
                 font_pages_[table_font_] = CodePageOfCharset(value);
+                CodePagesChanged();
             }
             break;
         case Kind::kFontCodePage:
             if (state_.destination == Destination::kFontTable && table_font_ >= 0 && has_value) {
                 font_pages_[table_font_] = value;
+                CodePagesChanged();
             }
             break;
         case Kind::kDefaultFont:
@@ -515,10 +1107,12 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
         case Kind::kAnsiCodePage:
             if (has_value && value > 0) {
                 document_page_ = value;
+                CodePagesChanged();
             }
             break;
         case Kind::kDocumentPage:
-            document_page_ = keyword->value;
+            document_page_ = keyword.value;
+            CodePagesChanged();
             break;
         case Kind::kUnicode: {
             // \u takes a signed 16-bit number; negative values stand for 32768..65535.
@@ -532,16 +1126,7 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
         case Kind::kUnicodeSkip:
             state_.unicode_skip = value < 0 ? 0 : value;
             break;
-        case Kind::kBinary: {
-            // Wine's control reads a picture's \bin data as if it were RTF.
-            if (model_ == ControlModel::kWine && state_.in_picture) {
-                break;
-            }
-            // The data is never text; a length past the end takes the rest of the input.
-            const size_t n = value < 0 ? 0 : static_cast<size_t>(value);
-            pos_ += std::min(n, in_.size() - pos_);
-            break;
-        }
+        case Kind::kBinary:  // read by ReadControl
         case Kind::kIgnorableMark:
             break;
         case Kind::kObject:
@@ -573,7 +1158,7 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
             ++RowBoundaries();
             break;
         case Kind::kFieldResult:
-            if (model_ == ControlModel::kWine && name == "fldrslt") {
+            if (options_.model == ControlModel::kWine && keyword.name == "fldrslt") {
                 state_.destination = Destination::kSkip;
             } else if (state_.destination == Destination::kObject) {
                 state_.destination = Destination::kText;
@@ -582,7 +1167,8 @@ void Reader::ApplyWord(std::string_view name, bool has_value, int value) {
     }
 }
 
-void Reader::ApplySymbol(char c) {
+template <class Out>
+void Reader<Out>::ApplySymbol(uint32_t c) {
     switch (c) {
         case '*':
             // Only a destination's first word can be marked ignorable.
@@ -612,167 +1198,388 @@ void Reader::ApplySymbol(char c) {
     ignorable_pending_ = false;
 }
 
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigitChar(char c) {
-    return c >= '0' && c <= '9';
+// The data of \binN is never text; a length past the end takes the rest of the input.
+template <class Out>
+template <class Source>
+bool Reader<Out>::SkipBinary(const Source& source, size_t& pos, size_t n) {
+    if constexpr (Source::kSingleByte) {
+        pos += std::min(n, source.size() - pos);
+        return true;
+    } else {
+        // The length counts the bytes the control is given, escapes included; when it ends
+        // inside an escape, the rest of that escape is read.
+        while (n > 0 && pos < source.size()) {
+            SourceCharacter c;
+            source.Read(pos, c);
+            pos += c.length;
+            const size_t bytes = c.byte >= 0 ? 1 : c.escaped.size;
+            if (bytes > n) {
+                return ParseEscaped(c.escaped.view().substr(n));
+            }
+            n -= bytes;
+        }
+        return true;
+    }
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// Called with `pos` just past the backslash.
+template <class Out>
+template <class Source>
+PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos) {
+    const size_t size = source.size();
+    if (pos >= size) {
+        return true;
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Called with pos_ just past the backslash.
-void Reader::ReadControl() {
-    if (pos_ >= in_.size()) {
-        return;
-    }
-    const char first = in_[pos_];
+    const uint32_t first = source.Peek(pos);
     if (first == '\'') {
-        ++pos_;
+        ++pos;
         int byte = 0;
-        for (int i = 0; i < 2 && pos_ < in_.size(); ++i) {
-            const int h = HexValue(in_[pos_]);
+        for (int i = 0; i < 2 && pos < size; ++i) {
+            const int h = HexValue(source.Peek(pos));
             if (h < 0) {
                 break;
             }
             byte = byte * 16 + h;
-            ++pos_;
+            ++pos;
         }
         ignorable_pending_ = false;
         if (!ConsumeFallback()) {
             TextByte(static_cast<uint8_t>(byte));
         }
-        return;
+        return true;
+    }
+    uint32_t symbol = first;
+    size_t symbol_length = 1;
+    if constexpr (!Source::kSingleByte) {
+        if (first >= 0x80) {
+            SourceCharacter c;
+            source.Read(pos, c);
+            if (c.byte < 0) {
+                // The escape of the character follows the backslash.
+                pos += c.length;
+                EscapedCharacters escaped;
+                escaped.bytes[0] = '\\';
+                std::copy_n(c.escaped.bytes, c.escaped.size, escaped.bytes + 1);
+                escaped.size = c.escaped.size + 1;
+                return ParseEscaped(escaped.view());
+            }
+            symbol = static_cast<uint32_t>(c.byte);
+            symbol_length = c.length;
+        }
     }
     FlushLead();
     // A control word or symbol ends the fallback of a \u: only text and \'hh are skipped.
     fallback_left_ = 0;
     if (!IsLetter(first)) {
-        ++pos_;
-        ApplySymbol(first);
-        return;
+        pos += symbol_length;
+        ApplySymbol(symbol);
+        return true;
     }
-    const size_t name_start = pos_;
-    while (pos_ < in_.size() && IsLetter(in_[pos_])) {
-        ++pos_;
+    const size_t name_start = pos;
+    // The letters of the name: in the document itself when it is made of bytes, copied
+    // otherwise (as far as a keyword can be long).
+    char copied[kMaxWordLength] = {};
+    const char* name = copied;
+    if constexpr (Source::kBytes) {
+        name = source.data() + name_start;
+        // Eight bytes at a time where the document has them.
+        while (pos + 8 <= size) {
+            uint64_t eight;
+            std::memcpy(&eight, source.data() + pos, 8);
+            const uint64_t others = ~LetterBytes(eight) & kHighBits;
+            if (others != 0) {
+                pos += LowestByte(others);
+                break;
+            }
+            pos += 8;
+        }
+        while (pos < size && IsLetter(source.Peek(pos))) {
+            ++pos;
+        }
+    } else {
+        for (uint32_t c; pos < size && IsLetter(c = source.Peek(pos)); ++pos) {
+            if (pos - name_start < kMaxWordLength) {
+                copied[pos - name_start] = static_cast<char>(c);
+            }
+        }
     }
-    std::string_view name = in_.substr(name_start, pos_ - name_start);
-    if (name.size() > kMaxWordLength) {
-        name = std::string_view();  // matches no keyword
-    }
+    const size_t name_length = pos - name_start;
     bool negative = false;
-    if (pos_ + 1 < in_.size() && in_[pos_] == '-' && IsDigitChar(in_[pos_ + 1])) {
+    if (pos + 1 < size && source.Peek(pos) == '-' && IsDigitChar(source.Peek(pos + 1))) {
         negative = true;
-        ++pos_;
+        ++pos;
     }
     bool has_value = false;
     int64_t value = 0;
     size_t digits = 0;
-    while (pos_ < in_.size() && IsDigitChar(in_[pos_])) {
+    if constexpr (Source::kBytes && std::endian::native == std::endian::little) {
+        // Up to seven digits and the byte after them from one read of eight bytes.
+        if (pos + 8 <= size) {
+            uint64_t eight;
+            std::memcpy(&eight, source.data() + pos, 8);
+            const uint64_t others = ~DigitBytes(eight) & kHighBits;
+            if (others != 0) {
+                digits = LowestByte(others);
+                // The digits moved to the top of the word (in two shifts, so that no digits
+                // shift the word out whole).
+                const uint64_t top = ((eight & EachByte(0x0F)) << (8 * (8 - digits) - 1)) << 1;
+                value = static_cast<int64_t>(EightDigits(top));
+                has_value = digits > 0;
+                pos += digits;
+            }
+        }
+    }
+    for (uint32_t c; pos < size && IsDigitChar(c = source.Peek(pos)); ++pos) {
         if (digits < kMaxDigits) {
-            value = value * 10 + (in_[pos_] - '0');
+            value = value * 10 + (c - '0');
         }
         ++digits;
-        ++pos_;
         has_value = true;
     }
     value = std::min<int64_t>(value, INT32_MAX);
     if (negative) {
         value = -value;
     }
-    if (pos_ < in_.size() && in_[pos_] == ' ') {
-        ++pos_;
+    pos += pos < size && source.Peek(pos) == ' ';
+    const bool ignorable = ignorable_pending_;
+    ignorable_pending_ = false;
+    // Longer names match no keyword.
+    const Keyword* keyword = nullptr;
+    if (name_length <= kMaxWordLength) {
+        // Eight bytes are read at once where that stays inside the document (or the copy).
+        uint64_t key;
+        if (std::endian::native == std::endian::little &&
+            (!Source::kBytes || name_start + kKeyLetters <= size)) {
+            std::memcpy(&key, name, sizeof key);
+            if (name_length < kKeyLetters) {
+                key &= (uint64_t{1} << (8 * name_length)) - 1;
+            }
+        } else {
+            key = NameKey(name, name_length);
+        }
+        keyword = FindKeyword(key, name, name_length);
     }
-    ApplyWord(name, has_value, has_value ? static_cast<int>(value) : (name == "uc" ? 1 : 0));
+    if (keyword == nullptr) {
+        // A destination marked ignorable that this reader does not know is skipped whole.
+        if (ignorable) {
+            state_.destination = Destination::kSkip;
+        }
+        return true;
+    }
+    if (!has_value) {
+        value = keyword->kind == Kind::kUnicodeSkip ? 1 : 0;
+    }
+    if (keyword->kind == Kind::kBinary) {
+        // Wine's control reads a picture's \bin data as if it were RTF.
+        if (options_.model == ControlModel::kWine && state_.in_picture) {
+            return true;
+        }
+        return SkipBinary(source, pos, value < 0 ? 0 : static_cast<size_t>(value));
+    }
+    ApplyWord(*keyword, has_value, static_cast<int>(value));
+    return true;
 }
 
-std::u16string Reader::Run() {
-    while (pos_ < in_.size()) {
-        const char c = in_[pos_++];
-        switch (c) {
+template <class Out>
+template <class Source>
+bool Reader<Out>::Parse(const Source& source, size_t& pos) {
+    const size_t size = source.size();
+    while (pos < size) {
+        switch (source.Peek(pos)) {
             case '{':
+                ++pos;
                 FlushLead();
                 OpenGroup();
                 group_start_ = true;
                 continue;
             case '}':
+                ++pos;
                 FlushLead();
                 if (!CloseGroup()) {
-                    pos_ = in_.size();
+                    return false;
                 }
                 break;
             case '\\':
-                ReadControl();
+                ++pos;
+                if (!ReadControl(source, pos)) {
+                    return false;
+                }
                 break;
             case '\r':
             case '\n':
+                ++pos;
                 continue;
             default:
-                ignorable_pending_ = false;
-                if (state_.picture != 0 && picture_head_.size() < 8 && HexValue(c) >= 0) {
-                    picture_head_.push_back(static_cast<char>(c | 0x20));
-                }
-                if (c == '\t') {
-                    fallback_left_ = 0;  // a literal tab counts as \tab
-                }
-                if (!ConsumeFallback()) {
-                    TextByte(static_cast<uint8_t>(c));
+                if (!ReadText(source, pos)) {
+                    return false;
                 }
                 break;
         }
         group_start_ = false;
     }
-    FlushLead();
+    return true;
+}
+
+// CR CR LF is the control's soft line break; CR LF, CR and LF end paragraphs.
+template <class Out>
+template <class Source>
+void Reader<Out>::ShowPlainText(const Source& source) {
+    const size_t size = source.size();
+    size_t i = 0;
+    while (i < size) {
+        const uint32_t c = source.Peek(i);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 2 < size && source.Peek(i + 1) == '\r' &&
+                source.Peek(i + 2) == '\n') {
+                out_.Put(options_.model == ControlModel::kWine ? u' ' : u'\v');
+                i += 3;
+                continue;
+            }
+            i += c == '\r' && i + 1 < size && source.Peek(i + 1) == '\n' ? 2 : 1;
+            out_.PutAscii("\r\n", 2);
+            MaybeFlushPlainText();
+            continue;
+        }
+        if constexpr (Source::kBytes) {
+            if (c - 1u < 0x7Fu) {
+                // A run of ASCII characters other than NUL and the line ends.
+                const char* p = source.data() + i;
+                const char* q = p;
+                const char* end = source.data() + size;
+                while (q < end && static_cast<unsigned char>(*q) - 1u < 0x7Fu && *q != '\r' &&
+                       *q != '\n') {
+                    ++q;
+                }
+                out_.PutAscii(p, static_cast<size_t>(q - p));
+                i += static_cast<size_t>(q - p);
+                MaybeFlushPlainText();
+                continue;
+            }
+        }
+        char16_t units[2];
+        size_t length;
+        const size_t count = source.Units(i, units, length);
+        i += length;
+        for (size_t k = 0; k < count; ++k) {
+            if (units[k] != u'\0') {  // as in RTF, the control keeps no NUL
+                out_.Put(units[k]);
+            }
+        }
+    }
+}
+
+template <class Out>
+size_t Reader<Out>::FinalTextEnd() const {
+    // Row openings are inserted at the start of the paragraph, a row still open at the end is
+    // dropped, and the last paragraph mark is dropped when nothing follows it.
+    size_t end = std::min(paragraph_start_, out_.size());
     if (!rows_.empty()) {
-        out_.resize(rows_.front().start);
+        end = std::min(end, rows_.front().start);
+    }
+    if (end == paragraph_mark_end_ && end >= out_.flushed() + 2) {
+        end -= 2;
+    }
+    return end;
+}
+
+template <class Out>
+void Reader<Out>::Flush(size_t end) {
+    if (options_.trim_spaces) {
+        // Spaces at the end may turn out to be the end of the text.
+        while (end > out_.flushed() && out_.IsSpaceAt(end - 1)) {
+            --end;
+        }
+    }
+    if (end > out_.flushed()) {
+        size_t skip = 0;
+        if (options_.trim_spaces && !text_started_) {
+            while (out_.IsSpaceAt(out_.flushed() + skip)) {
+                ++skip;
+            }
+            text_started_ = true;
+        }
+        out_.FlushTo(end, skip, *sink_);
+    }
+    // Collect at least as much again before the next try, so each unit is looked at a
+    // bounded number of times.
+    flush_at_ = std::max({options_.flush_bytes, size_t{1}, 2 * (out_.size() - out_.flushed())});
+}
+
+template <class Out>
+std::basic_string<Out> Reader<Out>::Finish() {
+    FlushLead();
+    out_.Settle();
+    if (!rows_.empty()) {
+        out_.Truncate(rows_.front().start);
     }
     // The control joins paragraphs with CR LF: the last paragraph mark adds none.
     if (paragraph_mark_end_ == out_.size() && out_.size() >= 2) {
-        out_.resize(out_.size() - 2);
+        out_.Truncate(out_.size() - 2);
     }
-    return std::move(out_);
+    if (sink_ != nullptr) {
+        Flush(out_.size());
+        return {};
+    }
+    std::basic_string<Out> text = out_.Take();
+    if (options_.trim_spaces) {
+        const size_t first = text.find_first_not_of(Out(' '));
+        if (first == std::basic_string<Out>::npos) {
+            return {};
+        }
+        text.erase(text.find_last_not_of(Out(' ')) + 1);
+        text.erase(0, first);
+    }
+    return text;
+}
+
+template <class Out, class Source>
+std::basic_string<Out> Read(const Source& source, bool rtf, ReadOptions options,
+                            TextSink<Out>* sink) {
+    Reader<Out> reader(options, sink);
+    if (rtf) {
+        reader.ReadRtf(source);
+    } else {
+        reader.ShowPlainText(source);
+    }
+    return reader.Finish();
+}
+
+template <class Out, class Document>
+std::basic_string<Out> ReadAny(const Document& document, ReadOptions options, TextSink<Out>* sink) {
+    if constexpr (std::is_same_v<Document, Windows1252Text>) {
+        return Read<Out>(Windows1252Source(document.bytes), LooksLikeRtf(document.bytes), options,
+                         sink);
+    } else if constexpr (std::is_same_v<Document, Utf8Text>) {
+        return Read<Out>(Utf8Source(document.bytes), LooksLikeRtf(document.bytes), options, sink);
+    } else {
+        return Read<Out>(Utf16Source(document), LooksLikeRtf(document), options, sink);
+    }
 }
 
 }  // namespace
 
-std::u16string ReadRtfText(std::string_view rtf, ControlModel model) {
-    return Reader(rtf, model).Run();
+template <class Out, class Document>
+std::basic_string<Out> ReadDocument(const Document& document, ReadOptions options) {
+    return ReadAny<Out>(document, options, nullptr);
 }
 
-std::u16string ShowPlainText(std::u16string_view text, ControlModel model) {
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            // CR CR LF is the control's soft line break; CR LF, CR and LF end paragraphs.
-            if (c == u'\r' && i + 2 < text.size() && text[i + 1] == u'\r' && text[i + 2] == u'\n') {
-                out.push_back(model == ControlModel::kWine ? u' ' : u'\v');
-                i += 2;
-                continue;
-            }
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-                ++i;
-            }
-            out += u"\r\n";
-            continue;
-        }
-        if (c != u'\0') {  // as in RTF, the control keeps no NUL
-            out.push_back(c);
-        }
-    }
-    return out;
+template <class Out, class Document>
+void ReadDocument(const Document& document, ReadOptions options, TextSink<Out>& sink) {
+    ReadAny<Out>(document, options, &sink);
+}
+
+template std::string ReadDocument<char, Windows1252Text>(const Windows1252Text&, ReadOptions);
+template std::string ReadDocument<char, Utf8Text>(const Utf8Text&, ReadOptions);
+template std::u16string ReadDocument<char16_t, std::u16string_view>(const std::u16string_view&,
+                                                                    ReadOptions);
+template void ReadDocument<char, Windows1252Text>(const Windows1252Text&, ReadOptions,
+                                                  TextSink<char>&);
+template void ReadDocument<char, Utf8Text>(const Utf8Text&, ReadOptions, TextSink<char>&);
+template void ReadDocument<char16_t, std::u16string_view>(const std::u16string_view&, ReadOptions,
+                                                          TextSink<char16_t>&);
+
+std::u16string ReadDocumentText(std::u16string_view document, ControlModel model) {
+    return ReadDocument<char16_t>(document, ReadOptions{.model = model});
 }
 
 }  // namespace plenq::detail

@@ -1,6 +1,7 @@
 // The portable RTF reader: the plain text a rich-edit control shows for a document.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,14 +14,47 @@ namespace plenq::detail {
 // differential test only.
 enum class ControlModel { kWindows, kWine };
 
-// Plain text of RTF bytes, paragraphs joined by CR LF, as the control gives it. Linear in the
-// input; never fails.
-std::u16string ReadRtfText(std::string_view rtf, ControlModel model = ControlModel::kWindows);
+// Receives the text in pieces, in order, each as soon as nothing later in the document can
+// change it. `Unit` is char for UTF-8 and char16_t for UTF-16.
+template <class Unit>
+class TextSink {
+  public:
+    virtual ~TextSink() = default;
+    virtual void Write(std::basic_string_view<Unit> piece) = 0;
+};
 
-// Text that is not RTF as the control shows it once loaded as plain text.
-std::u16string ShowPlainText(std::u16string_view text, ControlModel model = ControlModel::kWindows);
+// How the document's characters are given: Windows-1252 bytes (as a Windows host reads an
+// ANSI file), UTF-16, or UTF-8. A character that Windows-1252 cannot hold reaches the reader
+// as a \u escape of its own (see rtf_input.h), as it reaches the rich-edit control.
+struct Windows1252Text {
+    std::string_view bytes;
+};
+struct Utf8Text {
+    std::string_view bytes;
+};
 
-// A whole document as the reader sees it: RTF when it starts like RTF, plain text otherwise.
+struct ReadOptions {
+    ControlModel model = ControlModel::kWindows;
+    // Spaces (U+0020 only) removed at both ends, as RTF_TO_TXT returns the text.
+    bool trim_spaces = false;
+    // With a sink: how much text is collected before the reader passes on what is final.
+    size_t flush_bytes = size_t{1} << 16;
+};
+
+// The text of a whole document, paragraphs joined by CR LF, as the control gives it: RTF when
+// the document starts like RTF, plain text otherwise. One pass, linear in the input; never
+// fails. `Out` is char for UTF-8 and char16_t for UTF-16 output; in UTF-8 a lone surrogate
+// (from a \u escape) becomes U+FFFD. Built for Windows1252Text and Utf8Text to UTF-8 and for
+// UTF-16 to UTF-16.
+template <class Out, class Document>
+std::basic_string<Out> ReadDocument(const Document& document, ReadOptions options);
+
+// The same text handed to `sink` piece by piece, so that only the part that may still change
+// is held in memory (in a document of paragraphs, about the last paragraph).
+template <class Out, class Document>
+void ReadDocument(const Document& document, ReadOptions options, TextSink<Out>& sink);
+
+// Of the UTF-16 text of a whole document, with the control model of the differential test.
 std::u16string ReadDocumentText(std::u16string_view document, ControlModel model);
 
 }  // namespace plenq::detail
