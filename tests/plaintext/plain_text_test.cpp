@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "all_paths.h"
 #include "common/text_encoding.h"
 #include "plaintext/plain_text.h"
 #include "plaintext/rtf_reader.h"
@@ -25,8 +26,9 @@ struct Case {
     const char* text;  // UTF-8
 };
 
-std::u16string Read(const char* rtf) {
-    return ReadRtfPlainText(plenq::DecodeWindows1252(rtf));
+// Through every entry point of the reader, which must agree.
+std::u16string Read(std::string_view rtf) {
+    return DecodeUtf8(plenq::test::ReadEveryWay(rtf));
 }
 
 // One construct each, with the text the rich-edit control shows for it.
@@ -98,11 +100,24 @@ const Case kCases[] = {
     {"table state saved with the group", R"({\rtf1\ansi{\intbl a\cell\row}\par c})",
      "\r\na\t\t\r\n\r\nc"},
     {"cells outside tables ignored", R"({\rtf1\ansi a\cell b\row c})", "abc"},
+    // UTF-16 units from \u: a pair is one character, a unit without its partner is U+FFFD in
+    // UTF-8, also when a paragraph mark comes between the two.
+    {"surrogate pair", R"({\rtf1\ansi \u-10179?\u-8704?})", "\xF0\x9F\x98\x80"},
+    {"lone surrogates", R"({\rtf1\ansi a\u-10179?b\u-8704?c\u-10179?})",
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"
+     "c\xEF\xBF\xBD"},
+    {"pair broken by a paragraph", R"({\rtf1\ansi \u-10179?\par\u-8704?})",
+     "\xEF\xBF\xBD\r\n\xEF\xBF\xBD"},
+    {"pair around a row opening", R"({\rtf1\ansi \u-10179?\intbl\u-8704?\cell\row})",
+     "\r\n\xF0\x9F\x98\x80\t\t\r\n"},
+    {"high bytes as text", "{\\rtf1\\ansi caf\xE9 \x93q\x94\x81}",
+     "caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D\xC2\x81"},
 };
 
 TEST(ReadRtfPlainText, ShowsEachConstructAsTheControlDoes) {
     for (const Case& c : kCases) {
-        EXPECT_EQ(Read(c.rtf), DecodeUtf8(c.text)) << c.name;
+        EXPECT_EQ(plenq::test::ReadEveryWay(c.rtf), c.text) << c.name;
     }
 }
 
@@ -164,7 +179,8 @@ TEST(ReadRtfPlainText, SurvivesHostileInput) {
     EXPECT_EQ(ReadRtfPlainText(plenq::DecodeWindows1252(cells + "}")).size(), 20000u * 7);
 }
 
-// Every corpus file is read without a crash (the differential test compares the text).
+// Every corpus file is read without a crash and with the same text through every entry point
+// (the differential test against the control compares the text itself).
 TEST(ReadRtfPlainText, ReadsEveryCorpusFile) {
     const std::filesystem::path corpus = PLENQ_CORPUS_DIR;
     if (!std::filesystem::is_directory(corpus)) {
@@ -178,8 +194,9 @@ TEST(ReadRtfPlainText, ReadsEveryCorpusFile) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
-        const std::u16string text = ReadRtfPlainText(plenq::DecodeWindows1252(bytes.str()));
-        EXPECT_LE(text.size(), 2 * bytes.str().size() + 2) << entry.path();
+        SCOPED_TRACE(entry.path().string());
+        const std::string text = plenq::test::ReadEveryWay(bytes.str(), true);
+        EXPECT_LE(text.size(), 3 * bytes.str().size() + 3);
         ++files;
     }
     EXPECT_GT(files, 0u);
