@@ -25,41 +25,39 @@ bytes=$(cat "${files[@]}" | wc -c)
 
 # Each case runs in a fresh output folder; unrtf runs in a scratch folder because it writes
 # the pictures of a document into the current folder.
-case_batch_html_all() { "$tool" html -q --no-warn -r --out-dir "$1" -j "$cores" "$folder" || true; }
-case_batch_html_one() { "$tool" html -q --no-warn -r --out-dir "$1" -j 1 "$folder" || true; }
-case_loop_html_plenq() {
+batch() {  # batch OUT COMMAND JOBS
+  "$tool" "$2" -q --no-warn -r --out-dir "$1" -j "$3" "$folder" || true
+}
+loop_plenq() {  # loop_plenq OUT COMMAND
   local f i=0; mkdir -p "$1"
-  for f in "${files[@]}"; do "$tool" html "$f" >"$1/$((i++)).html" 2>/dev/null || true; done
+  for f in "${files[@]}"; do "$tool" "$2" "$f" >"$1/$((i++)).out" 2>/dev/null || true; done
 }
-case_loop_html_unrtf() {
+loop_unrtf() {  # loop_unrtf OUT FORMAT
   local f i=0; mkdir -p "$1"; cd "$1"
-  for f in "${files[@]}"; do unrtf --html "$f" >"$((i++)).html" 2>/dev/null || true; done
-  cd - >/dev/null
-}
-case_batch_text_all() { "$tool" text -q --no-warn -r --out-dir "$1" -j "$cores" "$folder" || true; }
-case_batch_text_one() { "$tool" text -q --no-warn -r --out-dir "$1" -j 1 "$folder" || true; }
-case_loop_text_plenq() {
-  local f i=0; mkdir -p "$1"
-  for f in "${files[@]}"; do "$tool" text "$f" >"$1/$((i++)).txt" 2>/dev/null || true; done
-}
-case_loop_text_unrtf() {
-  local f i=0; mkdir -p "$1"; cd "$1"
-  for f in "${files[@]}"; do unrtf --text "$f" >"$((i++)).txt" 2>/dev/null || true; done
+  for f in "${files[@]}"; do unrtf --"$2" "$f" >"$((i++)).out" 2>/dev/null || true; done
   cd - >/dev/null
 }
 
-cases=(batch_html_all batch_html_one loop_html_plenq loop_html_unrtf
-       batch_text_all batch_text_one loop_text_plenq loop_text_unrtf)
-labels=("plenq-zorvik html -r -j $cores" "plenq-zorvik html -r -j 1"
-        "loop: plenq-zorvik html FILE" "loop: unrtf --html FILE"
-        "plenq-zorvik text -r -j $cores" "plenq-zorvik text -r -j 1"
-        "loop: plenq-zorvik text FILE" "loop: unrtf --text FILE")
+# Case: name | label | command after the output folder.
+cases=(
+  "batch_html_all|plenq-zorvik html -r -j $cores|batch html $cores"
+  "batch_html_one|plenq-zorvik html -r -j 1|batch html 1"
+  "loop_html_plenq|loop: plenq-zorvik html FILE|loop_plenq html"
+  "loop_html_unrtf|loop: unrtf --html FILE|loop_unrtf html"
+  "batch_text_all|plenq-zorvik text -r -j $cores|batch text $cores"
+  "batch_text_one|plenq-zorvik text -r -j 1|batch text 1"
+  "loop_text_plenq|loop: plenq-zorvik text FILE|loop_plenq text"
+  "loop_text_unrtf|loop: unrtf --text FILE|loop_unrtf text"
+)
 declare -A times
 for ((run = 0; run < runs; run++)); do
-  for c in "${cases[@]}"; do
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r c _ command <<<"$entry"
+    read -r function args <<<"$command"
     out="$work/$c-$run"
     start=$(date +%s%N)
-    "case_$c" "$out"
+    # shellcheck disable=SC2086
+    "$function" "$out" $args
     end=$(date +%s%N)
     times[$c]+="$(((end - start) / 1000)) "
     rm -rf "$out"
@@ -70,11 +68,11 @@ median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[in
 awk -v n="${#files[@]}" -v b="$bytes" -v f="$folder" -v r="$runs" -v c="$cores" \
   'BEGIN { printf "== %d files, %.1f MB in %s; median of %d runs; %d cores\n", n, b / 1048576, f, r, c }'
 printf '%-34s | %9s | %8s | %7s | %8s\n' "command" "seconds" "files/s" "MB/s" "x batch"
-for i in "${!cases[@]}"; do
-  c=${cases[$i]}
+for entry in "${cases[@]}"; do
+  IFS='|' read -r c label _ <<<"$entry"
   us=$(echo "${times[$c]}" | median)
   group=${c#*_}; group=${group%%_*}
   base=$(echo "${times[batch_${group}_all]}" | median)
-  awk -v l="${labels[$i]}" -v us="$us" -v n="${#files[@]}" -v b="$bytes" -v base="$base" \
+  awk -v l="$label" -v us="$us" -v n="${#files[@]}" -v b="$bytes" -v base="$base" \
     'BEGIN { s = us / 1e6; printf "%-34s | %9.3f | %8.0f | %7.1f | %7.1fx\n", l, s, n / s, b / 1048576 / s, us / base }'
 done
