@@ -195,19 +195,13 @@ struct TempSlot {
 };
 TempSlot g_tempSlots[kTempSlots];
 
+// A slot for the temporary file of one write, claimed for the life of the object.
 class TempRegistration {
   public:
-    explicit TempRegistration(const fs::path& path) {
-        const auto& native = path.native();
-        if (native.size() >= kTempPathLength) {
-            return;
-        }
+    TempRegistration() {
         for (TempSlot& slot : g_tempSlots) {
             bool expected = false;
             if (slot.taken.compare_exchange_strong(expected, true)) {
-                std::copy(native.begin(), native.end(), slot.path);
-                slot.path[native.size()] = 0;
-                slot.active.store(true);
                 slot_ = &slot;
                 return;
             }
@@ -221,6 +215,24 @@ class TempRegistration {
     }
     TempRegistration(const TempRegistration&) = delete;
     TempRegistration& operator=(const TempRegistration&) = delete;
+
+    // Marks `path` for removal on an interrupt; set before the file is created, so that no
+    // moment is left in which the file exists unwatched.
+    void Watch(const fs::path& path) {
+        Forget();
+        const auto& native = path.native();
+        if (slot_ == nullptr || native.size() >= kTempPathLength) {
+            return;
+        }
+        std::copy(native.begin(), native.end(), slot_->path);
+        slot_->path[native.size()] = 0;
+        slot_->active.store(true);
+    }
+    void Forget() {
+        if (slot_ != nullptr) {
+            slot_->active.store(false);
+        }
+    }
 
   private:
     TempSlot* slot_ = nullptr;
@@ -333,20 +345,24 @@ WriteResult WriteFileReplacing(const std::string& target,
     const fs::path targetPath = PathFromUtf8(target);
     fs::path temp;
 #ifdef _WIN32
+    TempRegistration registration;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         temp = TemporaryPathBeside(targetPath);
+        registration.Watch(temp);
         file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            break;
+        if (file == INVALID_HANDLE_VALUE) {
+            registration.Forget();
+            if (GetLastError() != ERROR_FILE_EXISTS) {
+                break;
+            }
         }
     }
     if (file == INVALID_HANDLE_VALUE) {
         reason = WindowsErrorText(GetLastError());
         return WriteResult::kFailed;
     }
-    TempRegistration registration(temp);
     bool ok = true;
     for (std::string_view piece : pieces) {
         ok = ok && WriteAll(file, piece);
@@ -370,19 +386,25 @@ WriteResult WriteFileReplacing(const std::string& target,
     reason = WindowsErrorText(error);
     return WriteResult::kFailed;
 #else
+    TempRegistration registration;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = TemporaryPathBeside(targetPath);
+        registration.Watch(temp);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            break;
+        if (fd < 0) {
+            const int error = errno;
+            registration.Forget();
+            errno = error;
+            if (error != EEXIST) {
+                break;
+            }
         }
     }
     if (fd < 0) {
         reason = ErrnoText(errno);
         return WriteResult::kFailed;
     }
-    TempRegistration registration(temp);
     int error = 0;
     for (std::string_view piece : pieces) {
         if (error == 0 && !WriteAll(fd, piece)) {
