@@ -206,6 +206,13 @@ int main() {
     WriteBytes(lines, "{\\rtf1 one\\par two}");
     run = Tool({L"text", lines});
     Check(run.status == 0 && run.out == "one\r\ntwo", "text has CR LF by default: " + run.out);
+    // A text batch. One thread: rich-edit controls on several threads at once can fault
+    // inside Wine's text shaping (usp10), which says nothing about the tool.
+    const std::wstring texts = g_scratch + L"\\texts";
+    run = Tool({L"text", L"-r", L"--out-dir", texts, L"-j", L"1", in});
+    Check(run.status == 0 && ReadBytes(texts + L"\\caf\u00E9 \u20AC.txt") == "new" &&
+              ReadBytes(texts + L"\\sub \u2713\\\U0001F600.txt") == "deep",
+          "text batch: status " + std::to_string(run.status) + ", " + run.err);
     run = Tool({L"text", L"--eol", L"lf", L"-o", g_scratch + L"\\\u0394.txt", lines});
     Check(run.status == 0 && ReadBytes(g_scratch + L"\\\u0394.txt") == "one\ntwo",
           "-o to a Unicode name with --eol lf");
