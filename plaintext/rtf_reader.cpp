@@ -34,6 +34,7 @@ constexpr size_t kMaxGroupDepth = 4096;
 constexpr size_t kMaxWordLength = 32;
 constexpr size_t kMaxDigits = 10;
 constexpr int kMaxTableLevel = 64;
+constexpr int kMaxRowCells = 63;
 
 enum class Kind : uint8_t {
     kText,               // inserts `text`
@@ -1155,7 +1156,11 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
             RowBoundaries() = 0;
             break;
         case Kind::kCellBoundary:
-            ++RowBoundaries();
+            // A row has at most as many cells as the control holds in one (MAX_TABLE_CELLS);
+            // without the cap each \row would write every \cellx seen before it.
+            if (RowBoundaries() < kMaxRowCells) {
+                ++RowBoundaries();
+            }
             break;
         case Kind::kFieldResult:
             if (options_.model == ControlModel::kWine && keyword.name == "fldrslt") {

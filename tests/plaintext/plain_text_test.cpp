@@ -177,6 +177,19 @@ TEST(ReadRtfPlainText, SurvivesHostileInput) {
         cells += "\\intbl x\\cell\\row ";
     }
     EXPECT_EQ(ReadRtfPlainText(plenq::DecodeWindows1252(cells + "}")).size(), 20000u * 7);
+
+    // A row is completed to at most the 63 cells a row of the control holds, however many
+    // boundaries its definition has: each row costs the same, not each boundary again.
+    std::string wide = "{\\rtf1 \\trowd";
+    for (size_t i = 0; i < n; ++i) {
+        wide += "\\cellx1";
+    }
+    for (size_t i = 0; i < 1000; ++i) {
+        wide += "\\intbl a\\cell\\row";
+    }
+    const std::u16string rows = Read(wide + "}");
+    EXPECT_EQ(rows.size(), 1000u * (2 + 1 + 63 + 2));
+    EXPECT_EQ(rows.substr(0, 70), u"\r\na" + std::u16string(63, u'\t') + u"\r\n\r\n");
 }
 
 // Every corpus file is read without a crash and with the same text through every entry point
