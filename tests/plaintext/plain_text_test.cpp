@@ -190,6 +190,26 @@ TEST(ReadRtfPlainText, SurvivesHostileInput) {
     const std::u16string rows = Read(wide + "}");
     EXPECT_EQ(rows.size(), 1000u * (2 + 1 + 63 + 2));
     EXPECT_EQ(rows.substr(0, 70), u"\r\na" + std::u16string(63, u'\t') + u"\r\n\r\n");
+
+    // The most text per byte: 64 nested rows of 63 cells opened by one character and closed
+    // by four bytes each, again and again. It stays below 17 characters per byte.
+    std::string nested = "{\\rtf1 ";
+    for (int level = 1; level <= 64; ++level) {
+        nested += "\\itap" + std::to_string(level) + "\\trowd";
+        for (int cell = 0; cell < 63; ++cell) {
+            nested += "\\cellx1";
+        }
+    }
+    for (int i = 0; i < 2000; ++i) {
+        nested += "\\itap64 x";
+        for (int level = 0; level < 64; ++level) {
+            nested += "\\row";
+        }
+    }
+    nested += "}";
+    const std::string nested_text = plenq::test::ReadEveryWay(nested);
+    EXPECT_EQ(nested_text.size(), 2000u * (64 * 2 + 1 + 64 * (63 + 2)));
+    EXPECT_LT(nested_text.size(), 17 * nested.size());
 }
 
 // Every corpus file is read without a crash and with the same text through every entry point
