@@ -453,6 +453,11 @@ inline void CheckIniSettings(const uint8_t* data, size_t size) {
     };
     auto listed = [&](ini::NullableBytes section, const std::string& name) {
         const std::string list = read(section, std::nullopt, std::string_view("-"), 65536);
+        // A key list whose first name is empty reads as no list and gives the default.
+        if (section.has_value() && list == "-" &&
+            read(section, std::string_view(), std::string_view("\x01"), 1024) != "\x01") {
+            return true;
+        }
         size_t at = 0;
         while (at < list.size()) {
             const size_t end = list.find('\0', at);
