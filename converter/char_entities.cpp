@@ -1,6 +1,8 @@
 #include "converter/char_entities.h"
 
-#include "converter/text_operations.h"
+#include <string>
+
+#include "common/text_encoding.h"
 
 namespace plenq::converter {
 
@@ -266,18 +268,55 @@ constexpr std::u16string_view kReplies[256] = {
     /* ff */ u"&yuml;",
 };
 
+int HexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
+// The same replies as Windows-1252 bytes, for the byte form of the converter.
+struct ByteReplies {
+    std::string text[256];
+    ByteReplies() {
+        for (int code = 0; code < 256; ++code) {
+            for (char16_t c : kReplies[code]) {
+                text[code].push_back(c < 0x80 ? static_cast<char>(c)
+                                              : static_cast<char>(Windows1252Byte(c)));
+            }
+        }
+    }
+};
+
+template <class Unit>
+int CodeOf(View<Unit> code) {
+    if (code.size() != 2) {
+        return -1;
+    }
+    const int hi = HexValue(static_cast<char16_t>(Code(code[0])));
+    const int lo = HexValue(static_cast<char16_t>(Code(code[1])));
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
 }  // namespace
 
-std::u16string_view GetCharEntity(std::u16string_view code) {
-    if (code.size() != 2) {
-        return {};
-    }
-    const int hi = HexDigitValue(code[0]);
-    const int lo = HexDigitValue(code[1]);
-    if (hi < 0 || lo < 0) {
-        return {};
-    }
-    return kReplies[hi * 16 + lo];
+template <>
+View<char16_t> GetCharEntity(View<char16_t> code) {
+    const int c = CodeOf(code);
+    return c < 0 ? View<char16_t>() : kReplies[c];
+}
+
+template <>
+View<char> GetCharEntity(View<char> code) {
+    static const ByteReplies replies;
+    const int c = CodeOf(code);
+    return c < 0 ? View<char>() : View<char>(replies.text[c]);
 }
 
 }  // namespace plenq::converter

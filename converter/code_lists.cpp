@@ -1,9 +1,5 @@
 #include "converter/code_lists.h"
 
-#include "converter/text_operations.h"
-
-using namespace std::literals;
-
 namespace plenq::converter {
 
 namespace {
@@ -12,33 +8,28 @@ bool IsStructural(CodeTag tag) {
     return tag == CodeTag::kListItem || tag == CodeTag::kAlignTable;
 }
 
-// Called before the operations that walk the lists; one walk costs at most the lists' length.
-void CheckWork(const ConversionState& st) {
-    if (CodeListWork(st) > st.lCodeListStepLimit) {
-        throw CodeListWorkExceeded();
-    }
+bool IsPendingStatus(CodeStatus s) {
+    return s == CodeStatus::kPending || s == CodeStatus::kPendingStructural;
 }
 
 }  // namespace
 
 // ---- queue ----
 
-void PushNextCode(ConversionState& st, CodeTag tag, std::u16string_view begTag) {
-    st.NextCodes.PushBack(tag, std::u16string(begTag));
+template <class Unit>
+void PushNextCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag) {
+    st.NextCodes.PushBack(tag, begTag);
 }
 
-void InsertNextCode(ConversionState& st, CodeTag tag, std::u16string_view begTag) {
-    st.NextCodes.PushFront(tag, std::u16string(begTag));
+template <class Unit>
+void InsertNextCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag) {
+    st.NextCodes.PushFront(tag, begTag);
 }
 
-bool IsNextCode(const ConversionState& st, CodeTag tag) {
-    return st.NextCodes.CountOf(tag) > 0;
-}
-
-void ClearNextCodes(ConversionState& st, const CodeTag* tag) {
-    CheckWork(st);
-    if (tag != nullptr && IsNextCode(st, *tag)) {
-        while (st.NextCodes.FrontTag() != *tag) {
+template <class Unit>
+void ClearNextCodesBefore(ConversionState<Unit>& st, CodeTag tag) {
+    if (IsNextCode(st, tag)) {
+        while (st.NextCodes.At(1).Tag != tag) {
             st.NextCodes.PopFront();
         }
         return;
@@ -46,184 +37,174 @@ void ClearNextCodes(ConversionState& st, const CodeTag* tag) {
     st.NextCodes.Clear();
 }
 
-void RemoveNextCode(ConversionState& st, CodeTag tag) {
-    if (IsNextCode(st, tag)) {
-        st.NextCodes.RemoveFirstOf(tag);
+template <class Unit>
+void RemoveNextCode(ConversionState<Unit>& st, CodeTag tag) {
+    if (!IsNextCode(st, tag)) {
+        return;
+    }
+    for (int32_t i = 1; i <= st.NextCodes.Count(); ++i) {
+        if (st.NextCodes.At(i).Tag == tag) {
+            st.NextCodes.Erase(i);
+            return;
+        }
     }
 }
 
-int32_t SetNextBegCode(ConversionState& st, CodeTag tag, std::u16string_view begTag) {
-    return st.NextCodes.SetBegTagOf(tag, begTag);
+template <class Unit>
+int32_t SetNextBegCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag) {
+    int32_t left = st.NextCodes.CountOf(tag);
+    const int32_t set = left;
+    for (int32_t i = 1; left > 0 && i <= st.NextCodes.Count(); ++i) {
+        NextCode& e = st.NextCodes.At(i);
+        if (e.Tag == tag) {
+            e.BegTag = begTag;
+            --left;
+        }
+    }
+    return set;
 }
 
 // ---- open list ----
 
-bool IsOpenCode(const ConversionState& st, CodeTag tag, bool activeOnly) {
-    if (!activeOnly) {
-        return st.Codes.CountOf(tag) > 0;
-    }
-    return st.Codes.CountOf(tag, CodeStatus::kA) + st.Codes.CountOf(tag, CodeStatus::kG) > 0;
-}
-
-void ActivateCode(ConversionState& st, CodeTag tag) {
-    st.Codes.SetStatusOfTag(tag, CodeStatus::kA);
-}
-
-std::u16string_view GetOpenFontTag(const ConversionState& st) {
-    return st.Codes.At(st.Codes.OutermostIndexOf(CodeTag::kFont)).BegTag;
-}
-
-std::u16string CloseAllCodes(const ConversionState& st) {
-    std::u16string out;
+template <class Unit>
+void AppendAllClosingTags(const ConversionState<Unit>& st, Text<Unit>& out) {
     for (int32_t i = 1; i <= st.Codes.Count(); ++i) {
-        out.append(ClosingTagText(st.Codes.TagAt(i)));
-    }
-    return out;
-}
-
-void CompactCodes(ConversionState& st) {
-    CheckWork(st);
-    if (st.Codes.CountOf(CodeStatus::kK) + st.Codes.CountOf(CodeStatus::kEmpty) > 0) {
-        st.Codes.RemoveKilled();
+        AppendAscii(out, ClosingTagText(st.Codes.TagAt(i)));
     }
 }
 
-// ---- reconciliation ----
+// ---- killing ----
 
-void MergeNextCodes(ConversionState& st) {
-    CheckWork(st);
-    NextCodeQueue& q = st.NextCodes;
-    if (q.Empty()) {
-        return;
+template <class Unit>
+void KillCodesOf(ConversionState<Unit>& st, CodeTag tag) {
+    if (st.Codes.CountOf(tag) > 0) {
+        st.Codes.SetStatusOfTag(tag, CodeStatus::kKilled);
     }
-    // The last queued list item opens outside the codes queued before it.
-    if (q.CountOf(CodeTag::kListItem) > 0 && !q.LastOfTagIsFront(CodeTag::kListItem)) {
-        q.RemoveLastOf(CodeTag::kListItem);
-        q.PushFront(CodeTag::kListItem, u"<li>");
-    }
-    // The first queued code becomes the outermost of the new ones, the last the innermost.
-    q.TakeAll([&st](CodeTag tag, std::u16string begTag) {
-        const CodeStatus status = IsStructural(tag) ? CodeStatus::kPG : CodeStatus::kP;
-        st.Codes.PushInnermost(tag, std::move(begTag), status);
-    });
 }
 
-void MarkCodesKilled(ConversionState& st, bool all, CodeTag tag, CodeStatus spare) {
-    CheckWork(st);
+template <class Unit>
+void KillAllCodes(ConversionState<Unit>& st) {
+    for (int t = 0; t < kCodeTagCount; ++t) {
+        KillCodesOf(st, static_cast<CodeTag>(t));
+    }
+}
+
+template <class Unit>
+void KillAllExceptOpenStructural(ConversionState<Unit>& st) {
     CodeList& codes = st.Codes;
-    if (codes.Empty()) {
-        return;
-    }
-    if (spare == CodeStatus::kEmpty) {
-        // No status is spared: the same for every code of a tag.
-        for (int t = 0; t < kCodeTagCount; ++t) {
-            if ((all || t == static_cast<int>(tag)) && codes.CountOf(static_cast<CodeTag>(t)) > 0) {
-                codes.SetStatusOfTag(static_cast<CodeTag>(t), CodeStatus::kK);
-            }
-        }
-        return;
-    }
-    // Only codes not yet killed and not spared change; count them so the scan can stop early.
-    // The codes it passes all lie inside one that it kills, so the next run of text closes and
-    // removes them.
-    int32_t left;
-    if (all) {
-        left = codes.Count() - codes.CountOf(CodeStatus::kK);
-        if (spare != CodeStatus::kK) {
-            left -= codes.CountOf(spare);
-        }
-    } else {
-        left = codes.CountOf(tag) - codes.CountOf(tag, CodeStatus::kK);
-        if (spare != CodeStatus::kK) {
-            left -= codes.CountOf(tag, spare);
-        }
-    }
+    // Only codes neither killed nor spared change; count them so the scan can stop early.
+    int32_t left = codes.Count() - codes.CountOf(CodeStatus::kKilled) -
+                   codes.CountOf(CodeStatus::kOpenStructural);
     for (int32_t i = 1; left > 0 && i <= codes.Count(); ++i) {
-        ++st.lCodeListSteps;
         const CodeStatus s = codes.StatusAt(i);
-        if ((all || codes.TagAt(i) == tag) && s != spare && s != CodeStatus::kK) {
-            codes.SetStatus(i, CodeStatus::kK);
+        if (s != CodeStatus::kOpenStructural && s != CodeStatus::kKilled) {
+            codes.SetStatus(i, CodeStatus::kKilled);
             --left;
         }
     }
 }
 
-void RequeueCodes(ConversionState& st, CodeTag tag) {
-    CheckWork(st);
-    if (IsNextCode(st, tag)) {
-        return;
-    }
-    // The live codes inside the innermost code with the tag (inside all of them when none has
-    // it), one of each tag: the innermost, whose element the text inside shows. Queueing every
-    // one of them would let a short document multiply its nesting with each switch-off or list
-    // item, and would keep a copy queued after the inner code's own switch-off took one away.
+template <class Unit>
+void KillStructuralCodes(ConversionState<Unit>& st) {
     CodeList& codes = st.Codes;
-    const int32_t innermost = codes.InnermostIndexOf(tag);
-    const int32_t below = innermost == 0 ? codes.Count() + 1 : innermost;
-    int32_t inside[kCodeTagCount];
-    int n = 0;
-    for (int t = 0; t < kCodeTagCount; ++t) {
-        ++st.lCodeListSteps;
-        const int32_t i = codes.InnermostLiveIndexOf(static_cast<CodeTag>(t), below);
-        if (i == 0) {
-            continue;
+    int32_t left =
+        codes.CountOf(CodeStatus::kPendingStructural) + codes.CountOf(CodeStatus::kOpenStructural);
+    for (int32_t i = 1; left > 0 && i <= codes.Count(); ++i) {
+        const CodeStatus s = codes.StatusAt(i);
+        if (s == CodeStatus::kPendingStructural || s == CodeStatus::kOpenStructural) {
+            codes.SetStatus(i, CodeStatus::kKilled);
+            --left;
         }
-        // Kept in index order (a handful of entries).
-        int k = n++;
-        for (; k > 0 && inside[k - 1] > i; --k) {
-            inside[k] = inside[k - 1];
-        }
-        inside[k] = i;
-    }
-    // Inserted innermost first, so that they stand outermost first at the front of the queue.
-    for (int k = 0; k < n; ++k) {
-        const CodeEntry& e = codes.At(inside[k]);
-        InsertNextCode(st, e.Tag, e.BegTag);
     }
 }
 
-void CloseKilledCodes(ConversionState& st, std::u16string& out) {
-    CheckWork(st);
+// ---- reconciliation ----
+
+template <class Unit>
+void MergeNextCodes(ConversionState<Unit>& st) {
+    NextCodeQueue& q = st.NextCodes;
+    if (q.Empty()) {
+        return;
+    }
+    // The last queued list item opens outside the codes queued before it.
+    if (q.CountOf(CodeTag::kListItem) > 0) {
+        int32_t last = 0;
+        for (int32_t i = q.Count(); i >= 1; --i) {
+            if (q.At(i).Tag == CodeTag::kListItem) {
+                last = i;
+                break;
+            }
+        }
+        if (last != 1) {
+            q.Erase(last);
+            q.PushFront(CodeTag::kListItem, TagTable<Unit>::kListItem);
+        }
+    }
+    // The first queued code becomes the outermost of the new ones, the last the innermost.
+    for (int32_t i = 1; i <= q.Count(); ++i) {
+        const NextCode& e = q.At(i);
+        const CodeStatus status =
+            IsStructural(e.Tag) ? CodeStatus::kPendingStructural : CodeStatus::kPending;
+        st.Codes.PushInnermost(e.Tag, e.BegTag, status);
+    }
+    q.Clear();
+}
+
+template <class Unit>
+void RequeueCodesInside(ConversionState<Unit>& st, CodeTag tag) {
+    if (IsNextCode(st, tag)) {
+        return;
+    }
+    const int32_t n = st.Codes.Count();
+    for (int32_t i = 1; i <= n; ++i) {
+        const CodeEntry& e = st.Codes.At(i);
+        if (e.Tag == tag) {
+            return;
+        }
+        if (st.Codes.StatusAt(i) != CodeStatus::kKilled) {
+            InsertNextCode(st, e.Tag, e.BegTag);
+        }
+    }
+}
+
+template <class Unit>
+void CloseKilledCodes(ConversionState<Unit>& st, Text<Unit>& out) {
     CodeList& codes = st.Codes;
-    if (!SameText(GetOpenFontTag(st), st.strFontString)) {
-        MarkCodesKilled(st, false, CodeTag::kFont, CodeStatus::kEmpty);
-        if (!st.strFontString.empty() &&
+    if (GetOpenFontTag(st) != st.strFontString) {
+        KillCodesOf(st, CodeTag::kFont);
+        if (st.strFontString != TagTable<Unit>::kNone &&
             SetNextBegCode(st, CodeTag::kFont, st.strFontString) == 0) {
             PushNextCode(st, CodeTag::kFont, st.strFontString);
         }
     } else if (!IsNextCode(st, CodeTag::kListItem)) {
         ActivateCode(st, CodeTag::kFont);
     }
-    // k: the outermost killed code. Walking outward, it is the last of the killed ones. Every
-    // code up to it is closed here and removed by CompactCodes.
-    int32_t killed = codes.CountOf(CodeStatus::kK);
+    // k: the outermost killed code. Walking outward, it is the last of the killed ones.
+    int32_t killed = codes.CountOf(CodeStatus::kKilled);
     if (killed == 0) {
         return;
     }
     int32_t k = 0;
     for (int32_t i = 1; killed > 0; ++i) {
-        ++st.lCodeListSteps;
-        if (codes.StatusAt(i) == CodeStatus::kK) {
+        if (codes.StatusAt(i) == CodeStatus::kKilled) {
             k = i;
             --killed;
         }
     }
     for (int32_t i = 1; i <= k; ++i) {
-        ++st.lCodeListSteps;
         const CodeTag tag = codes.TagAt(i);
-        out.append(ClosingTagText(tag));
-        if (tag == CodeTag::kListItem) {
-            out.append(st.strCR);
+        AppendAscii(out, ClosingTagText(tag));
+        if (tag == CodeTag::kListItem && st.settings->bCR) {
+            AppendAscii(out, "\r\n");
         }
     }
     // The codes closed only to keep the nesting open again inside the new ones.
     for (int32_t i = k; i >= 1; --i) {
-        ++st.lCodeListSteps;
-        if (codes.StatusAt(i) != CodeStatus::kK) {
+        if (codes.StatusAt(i) != CodeStatus::kKilled) {
             if (!IsNextCode(st, codes.TagAt(i))) {
                 PushNextCode(st, codes.TagAt(i), codes.At(i).BegTag);
             }
-            codes.SetStatus(i, CodeStatus::kK);
+            codes.SetStatus(i, CodeStatus::kKilled);
         }
     }
 }
@@ -231,68 +212,110 @@ void CloseKilledCodes(ConversionState& st, std::u16string& out) {
 namespace {
 
 // Opens the pending codes among indexes 1 to `below` - 1, outermost first.
-void OpenPendingBelow(ConversionState& st, int32_t below, std::u16string& out) {
-    CheckWork(st);
+template <class Unit>
+void OpenPendingBelow(ConversionState<Unit>& st, int32_t below, Text<Unit>& out) {
     CodeList& codes = st.Codes;
-    if (codes.CountOf(CodeStatus::kP) + codes.CountOf(CodeStatus::kPG) == 0) {
+    int32_t pending =
+        codes.CountOf(CodeStatus::kPending) + codes.CountOf(CodeStatus::kPendingStructural);
+    if (pending == 0) {
         return;
     }
-    codes.OpenPendingBelow(below, [&codes, &out](int32_t i, CodeStatus s) {
-        out.append(codes.At(i).BegTag);
-        codes.SetStatus(i, s == CodeStatus::kP ? CodeStatus::kA : CodeStatus::kG);
-    });
+    // Find the outermost pending code below the limit, then open from there inward.
+    int32_t top = 0;
+    for (int32_t i = 1; i < below && pending > 0; ++i) {
+        if (IsPendingStatus(codes.StatusAt(i))) {
+            top = i;
+            --pending;
+        }
+    }
+    for (int32_t i = top; i >= 1; --i) {
+        const CodeStatus s = codes.StatusAt(i);
+        if (IsPendingStatus(s)) {
+            out.append(st.Tags.TextOf(codes.At(i).BegTag));
+            codes.SetStatus(
+                i, s == CodeStatus::kPending ? CodeStatus::kOpen : CodeStatus::kOpenStructural);
+        }
+    }
 }
 
 }  // namespace
 
-void OpenPendingCodes(ConversionState& st, std::u16string& out) {
+template <class Unit>
+void OpenPendingCodes(ConversionState<Unit>& st, Text<Unit>& out) {
     OpenPendingBelow(st, st.Codes.Count() + 1, out);
 }
 
-void OpenPendingCodesUntil(ConversionState& st, CodeTag limit, std::u16string& out) {
-    const int32_t p = st.Codes.InnermostIndexOf(limit);
-    OpenPendingBelow(st, p == 0 ? st.Codes.Count() + 1 : p, out);
+template <class Unit>
+void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, Text<Unit>& out) {
+    int32_t p = st.Codes.Count() + 1;
+    if (st.Codes.CountOf(limit) > 0) {
+        for (int32_t i = 1; i <= st.Codes.Count(); ++i) {
+            if (st.Codes.TagAt(i) == limit) {
+                p = i;
+                break;
+            }
+        }
+    }
+    OpenPendingBelow(st, p, out);
 }
 
-uint64_t CodeListWork(const ConversionState& st) {
-    return st.lCodeListSteps + st.Codes.Steps() + st.NextCodes.Steps();
-}
-
-std::u16string BuildFontTag(const ConversionState& st, std::u16string_view color,
-                            std::u16string_view size, std::u16string_view face) {
+template <class Unit>
+Text<Unit> BuildFontTag(const ConversionState<Unit>& st, View<Unit> color, View<Unit> size,
+                        View<Unit> face) {
     if (color.empty() && size.empty() && face.empty()) {
         return {};
     }
-    std::u16string tag;
+    const DocumentSettings<Unit>& settings = *st.settings;
+    Text<Unit> tag;
     tag.reserve(32 + face.size() + color.size() + size.size());
-    tag.append(u"<font"sv);
+    AppendAscii(tag, "<font");
     if (!face.empty()) {
-        tag.append(u" face=\""sv);
-        if (st.bEscapeText && face.find_first_of(u"&<>\""sv) != std::u16string_view::npos) {
-            AppendEscaped(tag, face, true);
-        } else {
-            tag.append(face);
-        }
-        tag.push_back(u'"');
+        AppendAscii(tag, " face=\"");
+        AppendEscapedText(tag, face, settings.bEscapeText, true);
+        tag.push_back(static_cast<Unit>('"'));
     }
     if (!color.empty()) {
-        tag.append(u" color=\""sv);
+        AppendAscii(tag, " color=\"");
         tag.append(color);
-        tag.push_back(u'"');
+        tag.push_back(static_cast<Unit>('"'));
     }
     if (!size.empty()) {
         // The number at the start of the size text, 0 when it does not start with one.
         int64_t value = 0;
-        for (size_t i = 0; i < size.size() && IsDigit(size[i]) && value < 100000; ++i) {
-            value = value * 10 + (size[i] - u'0');
+        for (size_t i = 0;
+             i < size.size() && Code(size[i]) >= '0' && Code(size[i]) <= '9' && value < 100000;
+             ++i) {
+            value = value * 10 + (Code(size[i]) - '0');
         }
-        if (value != st.iDefaultSize) {
-            tag.append(u" size="sv);
+        if (value != settings.iDefaultSize) {
+            AppendAscii(tag, " size=");
             tag.append(size);
         }
     }
-    tag.push_back(u'>');
+    tag.push_back(static_cast<Unit>('>'));
     return tag;
 }
+
+#define PLENQ_CODE_LISTS(Unit)                                                             \
+    template void PushNextCode(ConversionState<Unit>&, CodeTag, TagId);                    \
+    template void InsertNextCode(ConversionState<Unit>&, CodeTag, TagId);                  \
+    template void ClearNextCodesBefore(ConversionState<Unit>&, CodeTag);                   \
+    template void RemoveNextCode(ConversionState<Unit>&, CodeTag);                         \
+    template int32_t SetNextBegCode(ConversionState<Unit>&, CodeTag, TagId);               \
+    template void AppendAllClosingTags(const ConversionState<Unit>&, Text<Unit>&);         \
+    template void KillCodesOf(ConversionState<Unit>&, CodeTag);                            \
+    template void KillAllCodes(ConversionState<Unit>&);                                    \
+    template void KillAllExceptOpenStructural(ConversionState<Unit>&);                     \
+    template void KillStructuralCodes(ConversionState<Unit>&);                             \
+    template void MergeNextCodes(ConversionState<Unit>&);                                  \
+    template void RequeueCodesInside(ConversionState<Unit>&, CodeTag);                     \
+    template void CloseKilledCodes(ConversionState<Unit>&, Text<Unit>&);                   \
+    template void OpenPendingCodes(ConversionState<Unit>&, Text<Unit>&);                   \
+    template void OpenPendingCodesInside(ConversionState<Unit>&, CodeTag, Text<Unit>&);    \
+    template Text<Unit> BuildFontTag(const ConversionState<Unit>&, View<Unit>, View<Unit>, \
+                                     View<Unit>);
+
+PLENQ_CODE_LISTS(char)
+PLENQ_CODE_LISTS(char16_t)
 
 }  // namespace plenq::converter

@@ -4,38 +4,90 @@
 
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "converter/conversion_state.h"
 
 namespace plenq::converter {
 
 // Queue operations.
-void PushNextCode(ConversionState& st, CodeTag tag, std::u16string_view begTag);
-void InsertNextCode(ConversionState& st, CodeTag tag, std::u16string_view begTag);
-bool IsNextCode(const ConversionState& st, CodeTag tag);
+template <class Unit>
+void PushNextCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag);
+template <class Unit>
+void InsertNextCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag);
+template <class Unit>
+bool IsNextCode(const ConversionState<Unit>& st, CodeTag tag) {
+    return st.NextCodes.CountOf(tag) > 0;
+}
 // Drops the queued codes in front of the first one with `tag`; all of them when it is not
-// queued or `tag` is empty (nullptr).
-void ClearNextCodes(ConversionState& st, const CodeTag* tag);
-void RemoveNextCode(ConversionState& st, CodeTag tag);
-int32_t SetNextBegCode(ConversionState& st, CodeTag tag, std::u16string_view begTag);
+// queued.
+template <class Unit>
+void ClearNextCodesBefore(ConversionState<Unit>& st, CodeTag tag);
+template <class Unit>
+void RemoveNextCode(ConversionState<Unit>& st, CodeTag tag);
+template <class Unit>
+int32_t SetNextBegCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag);
 
 // Open-list operations.
-bool IsOpenCode(const ConversionState& st, CodeTag tag, bool activeOnly);
-void ActivateCode(ConversionState& st, CodeTag tag);
-std::u16string_view GetOpenFontTag(const ConversionState& st);
-std::u16string CloseAllCodes(const ConversionState& st);
-void CompactCodes(ConversionState& st);
+template <class Unit>
+bool IsOpenCode(const ConversionState<Unit>& st, CodeTag tag) {
+    return st.Codes.CountOf(tag) > 0;
+}
+// Open with its opening tag written (open or open structural).
+template <class Unit>
+bool IsActiveCode(const ConversionState<Unit>& st, CodeTag tag) {
+    return st.Codes.CountOf(tag, CodeStatus::kOpen) +
+               st.Codes.CountOf(tag, CodeStatus::kOpenStructural) >
+           0;
+}
+template <class Unit>
+void ActivateCode(ConversionState<Unit>& st, CodeTag tag) {
+    st.Codes.SetStatusOfTag(tag, CodeStatus::kOpen);
+}
+template <class Unit>
+TagId GetOpenFontTag(const ConversionState<Unit>& st) {
+    return st.Codes.At(st.Codes.OutermostIndexOf(CodeTag::kFont)).BegTag;
+}
+// The closing tags of every open code, innermost first.
+template <class Unit>
+void AppendAllClosingTags(const ConversionState<Unit>& st, Text<Unit>& out);
+template <class Unit>
+void CompactCodes(ConversionState<Unit>& st) {
+    if (st.Codes.CountOf(CodeStatus::kKilled) + st.Codes.CountOf(CodeStatus::kEmpty) > 0) {
+        st.Codes.RemoveKilled();
+    }
+}
+
+// Marking codes to be closed.
+template <class Unit>
+void KillCodesOf(ConversionState<Unit>& st, CodeTag tag);
+template <class Unit>
+void KillAllCodes(ConversionState<Unit>& st);
+// Every code except the open list items and alignment tables.
+template <class Unit>
+void KillAllExceptOpenStructural(ConversionState<Unit>& st);
+// The list items and alignment tables, open or only merged.
+template <class Unit>
+void KillStructuralCodes(ConversionState<Unit>& st);
 
 // Reconciliation.
-void MergeNextCodes(ConversionState& st);
-// Marks the codes with `tag` (every code when `all`) "K", sparing those whose status is
-// `spare` (CodeStatus::kEmpty spares none).
-void MarkCodesKilled(ConversionState& st, bool all, CodeTag tag, CodeStatus spare);
-void RequeueCodes(ConversionState& st, CodeTag tag);
-void CloseKilledCodes(ConversionState& st, std::u16string& out);
-void OpenPendingCodes(ConversionState& st, std::u16string& out);
-void OpenPendingCodesUntil(ConversionState& st, CodeTag limit, std::u16string& out);
+template <class Unit>
+void MergeNextCodes(ConversionState<Unit>& st);
+// Queues again, at the front, the live codes inside the innermost open code with `tag`,
+// unless `tag` itself is queued.
+template <class Unit>
+void RequeueCodesInside(ConversionState<Unit>& st, CodeTag tag);
+// Queues again every live code.
+template <class Unit>
+void RequeueAllCodes(ConversionState<Unit>& st) {
+    RequeueCodesInside(st, CodeTag::kNoSuchTag);
+}
+template <class Unit>
+void CloseKilledCodes(ConversionState<Unit>& st, Text<Unit>& out);
+template <class Unit>
+void OpenPendingCodes(ConversionState<Unit>& st, Text<Unit>& out);
+// The same for the codes inside the innermost code with `limit` only.
+template <class Unit>
+void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, Text<Unit>& out);
 
 // Entries that the code-list operations visited in this conversion: at most a constant times
 // the number of words, whatever the document.
@@ -48,7 +100,8 @@ class CodeListWorkExceeded : public std::runtime_error {
 };
 
 // The opening "<font" tag for colour, size and face; empty when all three are empty.
-std::u16string BuildFontTag(const ConversionState& st, std::u16string_view color,
-                            std::u16string_view size, std::u16string_view face);
+template <class Unit>
+Text<Unit> BuildFontTag(const ConversionState<Unit>& st, View<Unit> color, View<Unit> size,
+                        View<Unit> face);
 
 }  // namespace plenq::converter

@@ -1,54 +1,74 @@
 #include "converter/conversion_state.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace plenq::converter {
 
-std::u16string_view ClosingTagText(CodeTag tag) {
+std::string_view ClosingTagText(CodeTag tag) {
     switch (tag) {
         case CodeTag::kBold:
-            return u"</b>";
+            return "</b>";
         case CodeTag::kItalic:
-            return u"</i>";
+            return "</i>";
         case CodeTag::kUnderline:
-            return u"</u>";
+            return "</u>";
         case CodeTag::kStrike:
-            return u"</s>";
+            return "</s>";
         case CodeTag::kSuper:
-            return u"</sup>";
+            return "</sup>";
         case CodeTag::kSub:
-            return u"</sub>";
+            return "</sub>";
         case CodeTag::kFont:
-            return u"</font>";
+            return "</font>";
         case CodeTag::kListItem:
-            return u"</li>";
+            return "</li>";
         case CodeTag::kAlignTable:
-            return u"</td></tr></table>";
+            return "</td></tr></table>";
         case CodeTag::kNoSuchTag:
-            return u"</table>";
+            return "</table>";
         case CodeTag::kCount:
             break;
     }
     return {};
 }
 
+// ---- TagTable ----
+
+template <class Unit>
+TagTable<Unit>::TagTable() {
+    for (std::string_view fixed : {"", "<b>", "<i>", "<u>", "<s>", "<sup>", "<sub>", "<li>",
+                                   "<table width=100%><tr><td align=\"center\">",
+                                   "<table width=100%><tr><td align=\"right\">"}) {
+        Intern(Ascii<Unit>(fixed));
+    }
+}
+
+template <class Unit>
+TagId TagTable<Unit>::Intern(const Text<Unit>& text) {
+    const auto [it, added] = ids_.emplace(text, static_cast<TagId>(texts_.size()));
+    if (added) {
+        texts_.push_back(text);
+    }
+    return it->second;
+}
+
+template class TagTable<char>;
+template class TagTable<char16_t>;
+
 // ---- CodeList ----
 
 namespace {
-const CodeEntry kEmptyEntry{CodeTag::kNoSuchTag, {}, CodeStatus::kEmpty, UINT64_MAX};
+const CodeEntry kEmptyEntry{CodeTag::kNoSuchTag, CodeStatus::kEmpty, 0, UINT64_MAX};
 }
 
 void CodeList::Clear() {
     entries_.clear();
-    for (std::vector<uint32_t>& at : byTag_) {
-        at.clear();
-    }
-    pending_.clear();
-    std::fill(std::begin(liveCursorValid_), std::end(liveCursorValid_), false);
     std::fill(std::begin(counts_), std::end(counts_), 0);
     std::fill(std::begin(statusCounts_), std::end(statusCounts_), 0);
     std::fill(std::begin(tagCounts_), std::end(tagCounts_), 0);
     std::fill(std::begin(tagStamp_), std::end(tagStamp_), 0);
+    std::fill(std::begin(firstPos_), std::end(firstPos_), kNone);
     clock_ = 0;
 }
 
@@ -67,11 +87,7 @@ void CodeList::Count(CodeTag tag, CodeStatus status, int delta) {
 
 void CodeList::SetStatus(int32_t index, CodeStatus status) {
     CodeEntry& e = entries_[Position(index)];
-    const CodeStatus old = StatusOf(e);
-    if (old == CodeStatus::kK && status != CodeStatus::kK) {
-        liveCursorValid_[static_cast<int>(e.Tag)] = false;
-    }
-    Count(e.Tag, old, -1);
+    Count(e.Tag, StatusOf(e), -1);
     e.StoredStatus = status;
     e.Stamp = ++clock_;
     Count(e.Tag, status, +1);
@@ -91,85 +107,47 @@ void CodeList::SetStatusOfTag(CodeTag tag, CodeStatus status) {
     statusCounts_[static_cast<int>(status)] += total;
     tagStamp_[t] = ++clock_;
     tagStatus_[t] = status;
-    if (status != CodeStatus::kK) {
-        liveCursorValid_[t] = false;
-    }
 }
 
-void CodeList::PushInnermost(CodeTag tag, std::u16string begTag, CodeStatus status) {
-    const uint32_t pos = static_cast<uint32_t>(entries_.size());
-    byTag_[static_cast<int>(tag)].push_back(pos);
-    if (IsPending(status)) {
-        pending_.push_back(pos);
+void CodeList::PushInnermost(CodeTag tag, TagId begTag, CodeStatus status) {
+    if (firstPos_[static_cast<int>(tag)] == kNone) {
+        firstPos_[static_cast<int>(tag)] = entries_.size();
     }
-    liveCursorValid_[static_cast<int>(tag)] = false;
-    entries_.push_back(CodeEntry{tag, std::move(begTag), status, ++clock_});
+    entries_.push_back(CodeEntry{tag, status, begTag, ++clock_});
     Count(tag, status, +1);
-}
-
-int32_t CodeList::InnermostLiveIndexOf(CodeTag tag, int32_t below) {
-    const int t = static_cast<int>(tag);
-    const std::vector<uint32_t>& at = byTag_[t];
-    if (!liveCursorValid_[t]) {
-        liveCursor_[t] = at.size();
-        liveCursorValid_[t] = true;
-    }
-    // The codes below `below` are those stored after its position.
-    const int64_t limit = static_cast<int64_t>(entries_.size()) - below;
-    size_t& cursor = liveCursor_[t];
-    while (cursor > 0 && static_cast<int64_t>(at[cursor - 1]) > limit) {
-        const size_t pos = at[cursor - 1];
-        if (StatusOf(entries_[pos]) != CodeStatus::kK) {
-            return IndexOf(pos);
-        }
-        --cursor;
-        ++steps_;
-    }
-    return 0;
 }
 
 void CodeList::RemoveKilled() {
     auto removed = [this](const CodeEntry& e) {
         const CodeStatus s = StatusOf(e);
-        return s == CodeStatus::kK || s == CodeStatus::kEmpty;
+        return s == CodeStatus::kKilled || s == CodeStatus::kEmpty;
     };
     // Killed codes lie towards the inner end: find the outermost one from that side.
-    int32_t left = CountOf(CodeStatus::kK) + CountOf(CodeStatus::kEmpty);
+    int32_t left = CountOf(CodeStatus::kKilled) + CountOf(CodeStatus::kEmpty);
     size_t first = entries_.size();
     for (size_t pos = entries_.size(); left > 0 && pos-- > 0;) {
-        ++steps_;
         if (removed(entries_[pos])) {
             first = pos;
             --left;
         }
     }
-    // From `first` on the positions change: the indexes are rebuilt for that part.
-    for (std::vector<uint32_t>& at : byTag_) {
-        while (!at.empty() && at.back() >= first) {
-            at.pop_back();
-            ++steps_;
+    for (size_t& p : firstPos_) {
+        if (p != kNone && p >= first) {
+            p = kNone;
         }
     }
-    while (!pending_.empty() && pending_.back() >= first) {
-        pending_.pop_back();
-        ++steps_;
-    }
-    std::fill(std::begin(liveCursorValid_), std::end(liveCursorValid_), false);
     size_t write = first;
     for (size_t read = first; read < entries_.size(); ++read) {
-        ++steps_;
         CodeEntry& e = entries_[read];
-        const CodeStatus s = StatusOf(e);
-        if (s == CodeStatus::kK || s == CodeStatus::kEmpty) {
-            Count(e.Tag, s, -1);
+        if (removed(e)) {
+            Count(e.Tag, StatusOf(e), -1);
             continue;
         }
-        byTag_[static_cast<int>(e.Tag)].push_back(static_cast<uint32_t>(write));
-        if (IsPending(s)) {
-            pending_.push_back(static_cast<uint32_t>(write));
+        if (firstPos_[static_cast<int>(e.Tag)] == kNone) {
+            firstPos_[static_cast<int>(e.Tag)] = write;
         }
         if (write != read) {
-            entries_[write] = std::move(e);
+            entries_[write] = e;
         }
         ++write;
     }
@@ -178,139 +156,113 @@ void CodeList::RemoveKilled() {
 
 // ---- NextCodeQueue ----
 
-bool NextCodeQueue::LastOfTagIsFront(CodeTag tag) const {
-    const std::deque<int64_t>& at = byTag_[static_cast<int>(tag)];
-    return !at.empty() && at.back() == base_;
+void NextCodeQueue::PushBack(CodeTag tag, TagId begTag) {
+    entries_.push_back(NextCode{tag, begTag});
+    ++counts_[static_cast<int>(tag)];
 }
 
-void NextCodeQueue::PushBack(CodeTag tag, std::u16string begTag) {
-    byTag_[static_cast<int>(tag)].push_back(base_ + static_cast<int64_t>(entries_.size()));
-    entries_.push_back(NextCode{tag, std::move(begTag), ++clock_, false});
-    ++count_;
-}
-
-void NextCodeQueue::PushFront(CodeTag tag, std::u16string begTag) {
-    --base_;
-    byTag_[static_cast<int>(tag)].push_front(base_);
-    entries_.push_front(NextCode{tag, std::move(begTag), ++clock_, false});
-    ++count_;
-}
-
-void NextCodeQueue::Remove(int64_t position) {
-    NextCode& e = EntryAt(position);
-    e.Removed = true;
-    e.BegTag = std::u16string();
-    --count_;
-    TrimRemoved();
-}
-
-void NextCodeQueue::TrimRemoved() {
-    while (!entries_.empty() && entries_.front().Removed) {
-        entries_.pop_front();
-        ++base_;
-        ++steps_;
-    }
-    while (!entries_.empty() && entries_.back().Removed) {
-        entries_.pop_back();
-        ++steps_;
-    }
+void NextCodeQueue::PushFront(CodeTag tag, TagId begTag) {
+    entries_.push_front(NextCode{tag, begTag});
+    ++counts_[static_cast<int>(tag)];
 }
 
 void NextCodeQueue::PopFront() {
     if (entries_.empty()) {
         return;
     }
-    byTag_[static_cast<int>(entries_.front().Tag)].pop_front();
-    Remove(base_);
+    --counts_[static_cast<int>(entries_.front().Tag)];
+    entries_.pop_front();
 }
 
-void NextCodeQueue::RemoveFirstOf(CodeTag tag) {
-    std::deque<int64_t>& at = byTag_[static_cast<int>(tag)];
-    const int64_t position = at.front();
-    at.pop_front();
-    Remove(position);
-}
-
-void NextCodeQueue::RemoveLastOf(CodeTag tag) {
-    std::deque<int64_t>& at = byTag_[static_cast<int>(tag)];
-    const int64_t position = at.back();
-    at.pop_back();
-    Remove(position);
-}
-
-int32_t NextCodeQueue::SetBegTagOf(CodeTag tag, std::u16string_view begTag) {
-    const int t = static_cast<int>(tag);
-    const int32_t set = CountOf(tag);
-    if (set > 0) {
-        tagBegTag_[t].assign(begTag);
-        tagStamp_[t] = ++clock_;
-    }
-    return set;
+void NextCodeQueue::Erase(int32_t index) {
+    auto it = entries_.begin() + (index - 1);
+    --counts_[static_cast<int>(it->Tag)];
+    entries_.erase(it);
 }
 
 void NextCodeQueue::Clear() {
     entries_.clear();
-    base_ = 0;
-    for (std::deque<int64_t>& at : byTag_) {
-        at.clear();
-    }
-    count_ = 0;
+    std::fill(std::begin(counts_), std::end(counts_), 0);
 }
 
 // ---- state ----
 
-ConversionState& ThreadConversionState() {
-    thread_local ConversionState state;
-    return state;
+template <class Unit>
+void ResetFontState(ConversionState<Unit>& st) {
+    st.strFontString = TagTable<Unit>::kNone;
+    st.strAlignTag = TagTable<Unit>::kNone;
+    st.lColor = 0;
+    st.lFace = -1;
+    st.lFontSize = 0;
+    st.lCodePageFont = -1;
 }
 
-void InitCodeLists(ConversionState& st) {
+template <class Unit>
+void InitConversionState(ConversionState<Unit>& st, const DocumentSettings<Unit>& settings) {
+    st.settings = &settings;
+    st.strHTML.clear();
     st.Codes.Clear();
     st.NextCodes.Clear();
-    st.Codes.ClearSteps();
-    st.NextCodes.ClearSteps();
-    st.lCodeListSteps = 0;
-}
-
-void ResetFontState(ConversionState& st) {
-    st.strFontString.clear();
-    st.strAlignTag.clear();
-    st.strColor.clear();
-    st.strFace.clear();
-    st.strSize.clear();
-    st.lFontSize = 0;
-    st.bCodePageFont = false;
-}
-
-void InitConversionState(ConversionState& st) {
-    st.strHTML.clear();
-    st.strCloseTags.clear();
-    st.strBreaks.clear();
-    st.strBeforeText.clear();
-    st.strLine.Clear();
-    InitCodeLists(st);
-    ResetFontState(st);
-    st.ColorTable.assign(1, std::u16string());
-    st.FontTable.assign(1, std::u16string());
-    st.FontCodePages.assign(1, EscapeCodePage());
-    st.DocumentCodePage = EscapeCodePage();
-    st.DefaultCodePage = EscapeCodePage();
+    st.lPendingBreaks = 0;
     st.SkipCount = 0;
-    st.SkipDepth = 0;
     st.bLineStart = true;
     st.bParPending = false;
-    st.strCR.clear();
-    st.iDefaultSize = 0;
-    st.bUseFaces = true;
-    st.bListTable = false;
-    st.bEscapeText = true;
+    st.SkipDepth = 0;
+    st.strLine.Clear();
+    ResetFontState(st);
     st.lUnicodeSkip = 1;
     st.lFallbackLeft = 0;
     st.bUnicodePending = false;
     st.lUnicodeValue = 0;
     st.strUnicodeExtra.clear();
-    // The options decide the tag too: start without a built one.
-    st.bFontTagBuilt = false;
+    st.strCloseTags.clear();
+    st.strBeforeText.clear();
+    st.FontTags.Clear();
 }
+
+template <class Unit>
+bool SameFlow(const ConversionFlow<Unit>& a, const TagTable<Unit>& aTags,
+              const ConversionFlow<Unit>& b, const TagTable<Unit>& bTags) {
+    auto same = [&](TagId x, TagId y) { return aTags.TextOf(x) == bTags.TextOf(y); };
+    if (a.Codes.Count() != b.Codes.Count() || a.NextCodes.Count() != b.NextCodes.Count() ||
+        a.lPendingBreaks != b.lPendingBreaks || a.SkipCount != b.SkipCount ||
+        a.bLineStart != b.bLineStart || a.bParPending != b.bParPending ||
+        a.SkipDepth != b.SkipDepth || a.lFontSize != b.lFontSize || a.lColor != b.lColor ||
+        a.lFace != b.lFace || a.lCodePageFont != b.lCodePageFont ||
+        a.lUnicodeSkip != b.lUnicodeSkip || a.lFallbackLeft != b.lFallbackLeft ||
+        a.bUnicodePending != b.bUnicodePending || a.lUnicodeValue != b.lUnicodeValue) {
+        return false;
+    }
+    if (!same(a.strFontString, b.strFontString) || !same(a.strAlignTag, b.strAlignTag) ||
+        a.strUnicodeExtra != b.strUnicodeExtra || !a.strLine.SamePutBack(b.strLine) ||
+        !a.strLine.SameRest(b.strLine)) {
+        return false;
+    }
+    for (int32_t i = 1; i <= a.Codes.Count(); ++i) {
+        const CodeEntry& x = a.Codes.At(i);
+        const CodeEntry& y = b.Codes.At(i);
+        if (x.Tag != y.Tag || a.Codes.StatusAt(i) != b.Codes.StatusAt(i) ||
+            !same(x.BegTag, y.BegTag)) {
+            return false;
+        }
+    }
+    for (int32_t i = 1; i <= a.NextCodes.Count(); ++i) {
+        const NextCode& x = a.NextCodes.At(i);
+        const NextCode& y = b.NextCodes.At(i);
+        if (x.Tag != y.Tag || !same(x.BegTag, y.BegTag)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template void ResetFontState(ConversionState<char>&);
+template void ResetFontState(ConversionState<char16_t>&);
+template void InitConversionState(ConversionState<char>&, const DocumentSettings<char>&);
+template void InitConversionState(ConversionState<char16_t>&, const DocumentSettings<char16_t>&);
+template bool SameFlow(const ConversionFlow<char>&, const TagTable<char>&,
+                       const ConversionFlow<char>&, const TagTable<char>&);
+template bool SameFlow(const ConversionFlow<char16_t>&, const TagTable<char16_t>&,
+                       const ConversionFlow<char16_t>&, const TagTable<char16_t>&);
 
 }  // namespace plenq::converter

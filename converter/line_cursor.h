@@ -3,91 +3,165 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "converter/text_operations.h"
+#include "converter/unit_text.h"
 
 namespace plenq::converter {
 
-// A view of the line plus a small buffer of text that the interpreter put back in front of
-// it (replies of escapes, a tab). Taking words off the front never copies the line itself.
+// A word taken off the line: its text and, for text put back by the interpreter, which units
+// are markup written as they are (entities, "<br>") rather than document text to escape.
+template <class Unit>
+struct Word {
+    View<Unit> text;
+    const char* markup = nullptr;  // one flag per unit, or null when it is all document text
+
+    bool empty() const { return text.empty(); }
+    size_t size() const { return text.size(); }
+    Unit operator[](size_t i) const { return text[i]; }
+};
+
+// A view of the line (the document text between two line ends, in one or, where a header
+// group was cut out, several pieces) plus a small buffer of text that the interpreter put
+// back in front of it. Taking words off the front never copies the line itself.
+template <class Unit>
 class LineCursor {
   public:
-    void Reset(std::u16string_view line) {
-        front_.clear();
-        frontPos_ = 0;
+    void Reset(const std::vector<View<Unit>>& pieces) {
+        Clear();
+        for (const View<Unit>& p : pieces) {
+            if (!p.empty()) {
+                pieces_.push_back(p);
+                total_ += p.size();
+            }
+        }
+        if (!pieces_.empty()) {
+            rest_ = pieces_[0];
+            next_ = 1;
+        }
+    }
+    void Reset(View<Unit> line) {
+        Clear();
         rest_ = line;
+        total_ = line.size();
     }
-    void Clear() { Reset({}); }
-
-    // The line holds escaped document text: an entity written for "&", "<" or ">" stands for
-    // one character where characters are counted.
-    void SetEscaped(bool escaped) { escaped_ = escaped; }
-    bool Escaped() const { return escaped_; }
-
-    // Length of the character unit at position i (see UnitLength).
-    size_t UnitLengthAt(size_t i) const {
-        if (!escaped_ || At(i) != u'&') {
-            return 1;
-        }
-        char16_t unit[5];
-        size_t n = 0;
-        for (; n < 5 && i + n < Length(); ++n) {
-            unit[n] = At(i + n);
-        }
-        return UnitLength(std::u16string_view(unit, n), true);
+    void Clear() {
+        front_.clear();
+        frontMarkup_.clear();
+        frontPos_ = 0;
+        rest_ = {};
+        pieces_.clear();
+        next_ = 0;
+        total_ = 0;
     }
 
-    size_t Length() const { return FrontLength() + rest_.size(); }
+    size_t Length() const { return FrontLength() + total_; }
     bool Empty() const { return Length() == 0; }
 
-    // Character i (0-based) of the line.
-    char16_t At(size_t i) const {
+    // The line continues in one view, without put-back text and without further pieces.
+    bool Contiguous() const { return FrontLength() == 0 && rest_.size() == total_; }
+    View<Unit> Rest() const { return rest_; }
+    View<Unit> Front() const { return View<Unit>(front_).substr(frontPos_); }
+    // Where the line goes on after the put-back text (valid while the line is not empty).
+    const Unit* RestStart() const { return rest_.data(); }
+    // The same line from the same place on, put-back text aside.
+    bool SameRest(const LineCursor& other) const {
+        return total_ == other.total_ && (total_ == 0 || rest_.data() == other.rest_.data());
+    }
+
+    // Character i (0-based) of the line, and whether it is put-back markup.
+    Unit At(size_t i) const {
         const size_t f = FrontLength();
-        return i < f ? front_[frontPos_ + i] : rest_[i - f];
+        if (i < f) {
+            return front_[frontPos_ + i];
+        }
+        i -= f;
+        if (i < rest_.size()) {
+            return rest_[i];
+        }
+        i -= rest_.size();
+        for (size_t k = next_; k < pieces_.size(); ++k) {
+            if (i < pieces_[k].size()) {
+                return pieces_[k][i];
+            }
+            i -= pieces_[k].size();
+        }
+        return Unit{};
     }
+    bool MarkupAt(size_t i) const { return i < FrontLength() && frontMarkup_[frontPos_ + i] != 0; }
+    size_t FrontLength() const { return front_.size() - frontPos_; }
 
-    // The line as one view when nothing was put back in front of it, else the put-back part.
-    std::u16string_view Contiguous() const {
-        return FrontLength() == 0 ? rest_ : std::u16string_view(front_).substr(frontPos_);
-    }
-
-    // Puts text in front of the line.
-    void PutBack(std::u16string_view text) {
+    // Puts text in front of the line: markup is written as it is, document text is escaped
+    // when written.
+    void PutBack(View<Unit> text, bool markup) {
         if (text.empty()) {
             return;
         }
         if (FrontLength() == 0) {
             front_.assign(text);
+            frontMarkup_.assign(text.size(), markup ? 1 : 0);
         } else {
-            std::u16string joined;
+            Text<Unit> joined;
             joined.reserve(text.size() + FrontLength());
             joined.append(text);
-            joined.append(front_, frontPos_, std::u16string::npos);
+            joined.append(front_, frontPos_, Text<Unit>::npos);
             front_.swap(joined);
+            std::string flags(text.size(), markup ? 1 : 0);
+            flags.append(frontMarkup_, frontPos_, std::string::npos);
+            frontMarkup_.swap(flags);
         }
         frontPos_ = 0;
     }
 
-    // Removes the first n characters and returns them. The view stays valid until the next
+    // Puts a word back in front of the line with its flags.
+    void PutBack(const Word<Unit>& word) {
+        if (word.markup == nullptr) {
+            PutBack(word.text, false);
+            return;
+        }
+        const Text<Unit> text(word.text);
+        const std::string flags(word.markup, word.text.size());
+        PutBack(text, false);
+        frontMarkup_.replace(frontPos_, flags.size(), flags);
+    }
+
+    // Removes the first n characters and returns them. The word stays valid until the next
     // call of Take or PutBack, or until the text the line was reset to goes away.
-    std::u16string_view Take(size_t n) {
+    Word<Unit> Take(size_t n) {
+        if (FrontLength() == 0 && n <= rest_.size()) {
+            const View<Unit> word = rest_.substr(0, n);
+            rest_.remove_prefix(n);
+            total_ -= n;
+            NextPieceIfDone();
+            return {word, nullptr};
+        }
+        scratch_.clear();
+        scratchMarkup_.clear();
+        bool anyMarkup = false;
         const size_t f = FrontLength();
-        if (f == 0) {
-            std::u16string_view word = rest_.substr(0, n);
-            rest_.remove_prefix(word.size());
-            return word;
+        const size_t fromFront = n < f ? n : f;
+        if (fromFront > 0) {
+            scratch_.append(front_, frontPos_, fromFront);
+            scratchMarkup_.append(frontMarkup_, frontPos_, fromFront);
+            anyMarkup = scratchMarkup_.find('\1') != std::string::npos;
+            frontPos_ += fromFront;
+            if (FrontLength() == 0) {
+                front_.clear();
+                frontMarkup_.clear();
+                frontPos_ = 0;
+            }
         }
-        scratch_.assign(front_, frontPos_, n);
-        if (n <= f) {
-            frontPos_ += n;
-        } else {
-            const size_t fromRest = std::min(n - f, rest_.size());
-            scratch_.append(rest_.substr(0, fromRest));
-            rest_.remove_prefix(fromRest);
-            front_.clear();
-            frontPos_ = 0;
+        size_t left = n - fromFront;
+        while (left > 0 && total_ > 0) {
+            const size_t k = left < rest_.size() ? left : rest_.size();
+            scratch_.append(rest_.substr(0, k));
+            rest_.remove_prefix(k);
+            total_ -= k;
+            left -= k;
+            NextPieceIfDone();
         }
-        return scratch_;
+        scratchMarkup_.resize(scratch_.size(), 0);
+        return {scratch_, anyMarkup ? scratchMarkup_.data() : nullptr};
     }
 
     void Drop(size_t n) {
@@ -96,19 +170,124 @@ class LineCursor {
             frontPos_ += n;
             return;
         }
-        rest_.remove_prefix(std::min(n - f, rest_.size()));
+        n -= f;
         front_.clear();
+        frontMarkup_.clear();
         frontPos_ = 0;
+        while (n > 0 && total_ > 0) {
+            const size_t k = n < rest_.size() ? n : rest_.size();
+            rest_.remove_prefix(k);
+            total_ -= k;
+            n -= k;
+            NextPieceIfDone();
+        }
+    }
+
+    // The fast form of GetNextWord (tokenizer.h) for the common case of a line that goes on
+    // in one view with nothing put back; false when that is not the case.
+    bool TakeWordFromView(Word<Unit>& word);
+
+    // Everything that can change how the rest of the line is read: the put-back text with
+    // its flags (the line itself is the same document text for both sides of a comparison).
+    bool SamePutBack(const LineCursor& other) const {
+        return View<Unit>(front_).substr(frontPos_) ==
+                   View<Unit>(other.front_).substr(other.frontPos_) &&
+               std::string_view(frontMarkup_).substr(frontPos_) ==
+                   std::string_view(other.frontMarkup_).substr(other.frontPos_);
     }
 
   private:
-    size_t FrontLength() const { return front_.size() - frontPos_; }
+    static constexpr bool IsBrace(Unit c) {
+        return c == static_cast<Unit>('{') || c == static_cast<Unit>('}');
+    }
+    void NextPieceIfDone() {
+        while (rest_.empty() && next_ < pieces_.size()) {
+            rest_ = pieces_[next_++];
+        }
+    }
 
-    std::u16string front_;
+    Text<Unit> front_;
+    std::string frontMarkup_;
     size_t frontPos_ = 0;
-    std::u16string_view rest_;
-    std::u16string scratch_;
-    bool escaped_ = false;
+    View<Unit> rest_;
+    std::vector<View<Unit>> pieces_;  // the line's pieces; pieces_[next_..] follow rest_
+    size_t next_ = 0;
+    size_t total_ = 0;  // units in rest_ and the following pieces
+    Text<Unit> scratch_;
+    std::string scratchMarkup_;
 };
+
+// Which ASCII characters end a word: 1 a text run and a control word, 2 a control word only.
+struct WordEnds {
+    uint8_t of[256];
+    constexpr WordEnds() : of() {
+        of[static_cast<unsigned char>('\\')] = of[static_cast<unsigned char>('{')] =
+            of[static_cast<unsigned char>('}')] = 1;
+        of[static_cast<unsigned char>(' ')] = 2;
+    }
+};
+inline constexpr WordEnds kWordEnds;
+
+template <class Unit>
+inline bool EndsWord(Unit c, uint8_t stop) {
+    const uint32_t u = Code(c);
+    return u < 256 && (kWordEnds.of[u] & stop) != 0;
+}
+
+// The end of a word in a long text run: the vector scan of tokenizer.cpp.
+template <class Unit>
+const Unit* FindWordEnd(const Unit* begin, const Unit* end, bool control);
+
+template <class Unit>
+inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
+    if (FrontLength() != 0 || rest_.size() != total_) {
+        return false;
+    }
+    const Unit* p = rest_.data();
+    const size_t n = rest_.size();
+    const Unit first = p[0];
+    size_t length;
+    bool scanned = false;
+    if (IsBrace(first)) {
+        length = 1;
+    } else if (first == static_cast<Unit>('\\') && n >= 2 &&
+               (p[1] == static_cast<Unit>('\'') || p[1] == static_cast<Unit>('\\') ||
+                IsBrace(p[1]))) {
+        // An escape and the two characters after it, untested; an escaped character.
+        length = p[1] == static_cast<Unit>('\'') ? (n < 4 ? n : 4) : 2;
+    } else {
+        // A control word or text run. The last character of the line is never taken as a
+        // delimiter; braces at the end of the line stay in it as words of their own.
+        const uint8_t stop = first == static_cast<Unit>('\\') ? 3 : 1;
+        scanned = true;
+        length = 0;
+        const size_t quick = n - 1 < 24 ? n - 1 : 24;
+        for (size_t j = 1; j < quick; ++j) {
+            if (EndsWord(p[j], stop)) {
+                length = j;
+                break;
+            }
+        }
+        if (length == 0 && quick < n - 1) {
+            const Unit* at = FindWordEnd(p + quick, p + (n - 1), stop == 3);
+            if (at != p + (n - 1)) {
+                length = static_cast<size_t>(at - p);
+            }
+        }
+        if (length == 0) {
+            length = n;
+            while (length > 0 && IsBrace(p[length - 1])) {
+                --length;
+            }
+        }
+    }
+    word = Word<Unit>{View<Unit>(p, length), nullptr};
+    // The one space after a control word that ended at it goes too.
+    const size_t taken =
+        scanned && length < n && p[length] == static_cast<Unit>(' ') ? length + 1 : length;
+    rest_.remove_prefix(taken);
+    total_ -= taken;
+    return true;
+}
 
 }  // namespace plenq::converter

@@ -2,190 +2,252 @@
 
 #include <cstdint>
 
+#include "common/scan.h"
 #include "converter/text_operations.h"
-
-using namespace std::literals;
 
 namespace plenq::converter {
 
+// ---- lines ----
+
+template <class Unit>
+DocumentLines<Unit>::DocumentLines(const std::vector<View<Unit>>& pieces) {
+    size_t at = 0;
+    for (const View<Unit>& p : pieces) {
+        if (!p.empty()) {
+            pieces_.push_back(p);
+            starts_.push_back(at);
+            at += p.size();
+        }
+    }
+    starts_.push_back(at);
+    end_ = at;
+}
+
+template <class Unit>
+DocumentLines<Unit> DocumentLines<Unit>::AtLineStart(const std::vector<View<Unit>>& pieces,
+                                                     size_t start) {
+    DocumentLines lines(pieces);
+    lines.start_ = start;
+    while (lines.TrimEnd()) {
+    }
+    return lines;
+}
+
+template <class Unit>
+DocumentLines<Unit> DocumentLines<Unit>::InsideLine(const std::vector<View<Unit>>& pieces,
+                                                    size_t start, std::vector<View<Unit>>& line) {
+    DocumentLines lines = AtLineStart(pieces, start);
+    lines.TakeLine(start, line);
+    return lines;
+}
+
+template <class Unit>
+const Unit* DocumentLines<Unit>::PointerAt(size_t pos) const {
+    if (pieces_.empty()) {
+        return nullptr;
+    }
+    const size_t i = PieceOf(pos);
+    return pieces_[i].data() + (pos - starts_[i]);
+}
+
+template <class Unit>
+size_t DocumentLines<Unit>::PositionOf(const Unit* p) const {
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        if (p >= pieces_[i].data() && p <= pieces_[i].data() + pieces_[i].size()) {
+            return starts_[i] + static_cast<size_t>(p - pieces_[i].data());
+        }
+    }
+    return SIZE_MAX;
+}
+
+template <class Unit>
+size_t DocumentLines<Unit>::PieceOf(size_t pos) const {
+    size_t i = 0;
+    while (i + 1 < pieces_.size() && starts_[i + 1] <= pos) {
+        ++i;
+    }
+    return i;
+}
+
+template <class Unit>
+Unit DocumentLines<Unit>::At(size_t pos) const {
+    const size_t i = PieceOf(pos);
+    return pieces_[i][pos - starts_[i]];
+}
+
+template <class Unit>
+size_t DocumentLines<Unit>::FindLineEnd() const {
+    static const Text<Unit> kCrLf = Ascii<Unit>("\r\n");
+    for (size_t i = PieceOf(start_); i < pieces_.size() && starts_[i] < end_; ++i) {
+        const View<Unit> p = pieces_[i].substr(0, end_ - starts_[i]);
+        const size_t from = start_ > starts_[i] ? start_ - starts_[i] : 0;
+        const size_t at = scan::FindText(p, View<Unit>(kCrLf), from);
+        if (at != View<Unit>::npos) {
+            return starts_[i] + at;
+        }
+        // A CR at the end of this piece and an LF at the start of the next one.
+        const size_t join = starts_[i] + p.size();
+        if (p.size() > from && p.back() == static_cast<Unit>('\r') && join < end_ &&
+            At(join) == static_cast<Unit>('\n')) {
+            return join - 1;
+        }
+    }
+    return SIZE_MAX;
+}
+
+template <class Unit>
+bool DocumentLines<Unit>::TrimEnd() {
+    const size_t before = end_;
+    while (end_ > start_ && At(end_ - 1) == static_cast<Unit>(' ')) {
+        --end_;
+    }
+    while (end_ > start_ && IsLineBreak(At(end_ - 1))) {
+        --end_;
+    }
+    return end_ != before;
+}
+
+template <class Unit>
+void DocumentLines<Unit>::TakeLine(size_t b, std::vector<View<Unit>>& line) {
+    line.clear();
+    const size_t crlf = FindLineEnd();
+    const bool last = crlf == SIZE_MAX;
+    // The line is [b, e): up to the CR of the line end, or to the end of the document. Its
+    // trailing CR and LF go (the CR of the line end is one of them), for the last line after
+    // its trailing spaces.
+    size_t e = last ? end_ : crlf;
+    if (last) {
+        while (e > b && At(e - 1) == static_cast<Unit>(' ')) {
+            --e;
+        }
+    }
+    while (e > b && IsLineBreak(At(e - 1))) {
+        --e;
+    }
+    for (size_t i = PieceOf(b); b < e && i < pieces_.size() && starts_[i] < e; ++i) {
+        const size_t from = b > starts_[i] ? b - starts_[i] : 0;
+        const size_t to = e - starts_[i] < pieces_[i].size() ? e - starts_[i] : pieces_[i].size();
+        line.push_back(pieces_[i].substr(from, to - from));
+    }
+    if (last) {
+        start_ = end_;
+        return;
+    }
+    // The rest from the CR on: its leading CR and LF go, and its end is trimmed once more.
+    size_t r = crlf;
+    while (r < end_ && IsLineBreak(At(r))) {
+        ++r;
+    }
+    start_ = r;
+    TrimEnd();
+}
+
+template <class Unit>
+void DocumentLines<Unit>::NextLine(std::vector<View<Unit>>& line) {
+    // Leading spaces, then leading CR and LF, up to the line end.
+    const size_t crlf = FindLineEnd();
+    const size_t stop = crlf == SIZE_MAX ? end_ : crlf;
+    size_t b = start_;
+    while (b < stop && At(b) == static_cast<Unit>(' ')) {
+        ++b;
+    }
+    while (b < stop && IsLineBreak(At(b))) {
+        ++b;
+    }
+    TakeLine(b, line);
+}
+
+template class DocumentLines<char>;
+template class DocumentLines<char16_t>;
+
+// ---- words ----
+
 namespace {
 
-constexpr uint8_t kBraceOrBackslash = 1;
-constexpr uint8_t kSpaceClass = 2;
+constexpr scan::CharSet kTextEnds{'\\', '{', '}'};
+constexpr scan::CharSet kControlEnds{'\\', '{', '}', ' '};
 
-// Which ASCII characters end a word.
-struct CharClass {
-    uint8_t of[128];
-    constexpr CharClass() : of() {
-        of[u'\\'] = of[u'{'] = of[u'}'] = kBraceOrBackslash;
-        of[u' '] = kSpaceClass;
-    }
-};
-constexpr CharClass kCharClass;
+template <class Unit>
+constexpr bool IsBrace(Unit c) {
+    return c == static_cast<Unit>('{') || c == static_cast<Unit>('}');
+}
 
 }  // namespace
 
-std::u16string_view GetNextLine(DocumentText& doc) {
-    const std::u16string_view text = doc.text;
-    const size_t crlf = FindText(text, u"\r\n"sv, 0);
-    if (crlf == std::u16string_view::npos) {
-        doc.text = {};
-        return TrimLineBreaks(text);
-    }
-    // The line keeps its CR for the trim, which takes it away together with leading spaces.
-    const std::u16string_view line = TrimLineBreaks(text.substr(0, crlf + 1));
-    doc.text = TrimLineBreaks(text.substr(crlf));
-    return line;
+template <class Unit>
+const Unit* FindWordEnd(const Unit* begin, const Unit* end, bool control) {
+    return scan::FindFirstOf(begin, end, control ? kControlEnds : kTextEnds);
 }
 
-std::u16string_view GetNextWord(LineCursor& line) {
+// The line is not one plain view: text was put back in front of it or it goes on in another
+// piece. The same rules as TakeWordFromView, character by character.
+template <class Unit>
+Word<Unit> GetNextWordSlowly(LineCursor<Unit>& line) {
     const size_t n = line.Length();
-    const char16_t first = line.At(0);
-    if (first == u'}' || first == u'{') {
+    const Unit first = line.At(0);
+    if (IsBrace(first)) {
         return line.Take(1);
     }
-    if (first == u'\\' && n >= 2) {
-        const char16_t second = line.At(1);
-        if (second == u'\'') {
-            // The escape and the two characters after it, untested.
-            size_t length = 2;
-            for (int k = 0; k < 2 && length < n; ++k) {
-                length += line.UnitLengthAt(length);
-            }
-            return line.Take(std::min(length, n));
+    const bool control = first == static_cast<Unit>('\\');
+    if (control && n >= 2) {
+        const Unit second = line.At(1);
+        if (second == static_cast<Unit>('\'')) {
+            return line.Take(n < 4 ? n : 4);
         }
-        if (second == u'\\' || second == u'{' || second == u'}') {
+        if (second == static_cast<Unit>('\\') || IsBrace(second)) {
             return line.Take(2);
         }
     }
-    // Scan for the end of a control word or text run. The last character of the line is never
-    // taken as a delimiter; a "\\" in first place makes the word a control word.
-    const bool control = first == u'\\';
-    const uint8_t stop = control ? (kBraceOrBackslash | kSpaceClass) : kBraceOrBackslash;
-    auto ends = [stop](char16_t c) { return c < 0x80 && (kCharClass.of[c] & stop) != 0; };
-    size_t length = n;
-    if (const std::u16string_view text = line.Contiguous(); text.size() == n) {
-        // Nothing put back: scan the line's own text directly.
-        for (size_t j = 1; j + 1 < n; ++j) {
-            if (ends(text[j])) {
+    const uint8_t stop = control ? 3 : 1;
+    size_t length = 0;
+    const View<Unit> front = line.Front();
+    const View<Unit> rest = line.Rest();
+    if (front.size() + rest.size() == n) {
+        // Put-back text and the rest of the line in one view: two plain scans.
+        const size_t last = n - 1;  // never taken as a delimiter
+        for (size_t j = 1; j < front.size() && j < last; ++j) {
+            if (EndsWord(front[j], stop)) {
                 length = j;
                 break;
+            }
+        }
+        if (length == 0 && front.size() < last) {
+            const size_t from = front.size() > 1 ? front.size() : 1;
+            const Unit* b = rest.data() + (from - front.size());
+            const Unit* e = rest.data() + (last - front.size());
+            const Unit* at = b;
+            while (at < e && !EndsWord(*at, stop)) {
+                ++at;
+            }
+            if (at < e) {
+                length = front.size() + static_cast<size_t>(at - rest.data());
             }
         }
     } else {
         for (size_t j = 1; j + 1 < n; ++j) {
-            if (ends(line.At(j))) {
+            if (EndsWord(line.At(j), stop)) {
                 length = j;
                 break;
             }
         }
     }
-    // Braces at the end of the word stay in the line as words of their own.
-    while (length > 0 && (line.At(length - 1) == u'{' || line.At(length - 1) == u'}')) {
-        --length;
+    if (length == 0) {
+        length = n;
+        while (length > 0 && IsBrace(line.At(length - 1))) {
+            --length;
+        }
     }
-    // Dropping the space after the word leaves the returned view intact (see LineCursor).
-    std::u16string_view word = line.Take(length);
-    if (!line.Empty() && line.At(0) == kSpace) {
+    // Dropping the space after the word leaves the returned word intact (see LineCursor).
+    const Word<Unit> word = line.Take(length);
+    if (!line.Empty() && line.At(0) == static_cast<Unit>(' ')) {
         line.Drop(1);
     }
     return word;
 }
 
-void DocumentBuffer::Erase(size_t at, size_t count) {
-    char16_t* data = buf.data() + begin;
-    const size_t size = Size();
-    if (at < size - at - count) {
-        std::char_traits<char16_t>::move(data + count, data, at);
-        begin += count;
-    } else {
-        std::char_traits<char16_t>::move(data + at, data + at + count, size - at - count);
-        buf.resize(buf.size() - count);
-    }
-}
-
-namespace {
-
-constexpr std::u16string_view kBlankLine = u"\r\n\r\n";
-
-// One left-to-right pass of CR LF CR LF to CR LF over the whole document. Notes whether a
-// blank line is left (a run of three or more line ends).
-void CollapseAllBlankLines(DocumentBuffer& doc) {
-    std::u16string_view view = doc.View();
-    size_t p = FindText(view, kBlankLine, 0);
-    bool left = false;
-    if (p != std::u16string_view::npos) {
-        char16_t* data = doc.buf.data() + doc.begin;
-        size_t write = p;
-        size_t read = p;
-        while (p != std::u16string_view::npos) {
-            const size_t keep = p + 2 - read;  // text up to the blank line and one CR LF
-            std::char_traits<char16_t>::move(data + write, data + read, keep);
-            write += keep;
-            read = p + kBlankLine.size();
-            if (view.substr(read, 2) == u"\r\n"sv) {
-                left = true;
-            }
-            p = FindText(view, kBlankLine, read);
-        }
-        const size_t tail = view.size() - read;
-        std::char_traits<char16_t>::move(data + write, data + read, tail);
-        doc.buf.resize(doc.begin + write + tail);
-    }
-    doc.mayHaveBlankLines = left;
-}
-
-}  // namespace
-
-std::u16string ExtractGroup(DocumentBuffer& doc, size_t keyword, size_t* cutAt) {
-    const std::u16string_view text = doc.View();
-    size_t start = 0;
-    {
-        long depth = 1;
-        for (size_t i = keyword; i-- > 0;) {
-            if (text[i] == u'}') {
-                ++depth;
-            } else if (text[i] == u'{') {
-                if (--depth == 0) {
-                    start = i;
-                    break;
-                }
-            }
-        }
-    }
-    size_t end = text.size() - 1;
-    {
-        long depth = 1;
-        for (size_t i = keyword + 1; i < text.size(); ++i) {
-            if (text[i] == u'{') {
-                ++depth;
-            } else if (text[i] == u'}') {
-                if (--depth == 0) {
-                    end = i;
-                    break;
-                }
-            }
-        }
-    }
-    std::u16string group(text.substr(start, end - start + 1));
-    doc.Erase(start, end - start + 1);
-    *cutAt = start;
-    if (doc.mayHaveBlankLines) {
-        CollapseAllBlankLines(doc);
-    } else {
-        // Only the join can hold a blank line, and then just one: there is no run elsewhere.
-        const std::u16string_view joined = doc.View();
-        const size_t from = start >= 3 ? start - 3 : 0;
-        const size_t p =
-            FindText(joined.substr(0, std::min(joined.size(), start + 4)), kBlankLine, from);
-        if (p != std::u16string_view::npos) {
-            const bool run = joined.substr(p + 4, 2) == u"\r\n"sv ||
-                             (p >= 2 && joined.substr(p - 2, 2) == u"\r\n"sv);
-            doc.Erase(p + 2, 2);
-            doc.mayHaveBlankLines = run;
-        }
-    }
-    return group;
-}
+template const char* FindWordEnd(const char*, const char*, bool);
+template const char16_t* FindWordEnd(const char16_t*, const char16_t*, bool);
+template Word<char> GetNextWordSlowly(LineCursor<char>&);
+template Word<char16_t> GetNextWordSlowly(LineCursor<char16_t>&);
 
 }  // namespace plenq::converter

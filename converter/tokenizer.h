@@ -1,45 +1,66 @@
-// Lines, words and brace groups of the RTF text.
+// Lines and words of the RTF text.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <vector>
 
 #include "converter/line_cursor.h"
+#include "converter/unit_text.h"
 
 namespace plenq::converter {
 
-// The document text during the line loop: a view that GetNextLine shortens from the front.
-struct DocumentText {
-    std::u16string_view text;
-    bool Empty() const { return text.empty(); }
-};
+// The document text during the line loop: the pieces left after the header cuts, taken off
+// from the front line by line.
+template <class Unit>
+class DocumentLines {
+  public:
+    explicit DocumentLines(const std::vector<View<Unit>>& pieces);
 
-// Takes the next line (the text before the first CR LF, trimmed) off the front of the
-// document and trims what is left. Called only while the document is not empty.
-std::u16string_view GetNextLine(DocumentText& doc);
+    // For a chunk of the document converted on its own: the rest starts at `start`, a line
+    // start, or inside a line, whose part from `start` on then goes to `line`. The end of the
+    // rest is trimmed as far as line after line trims it.
+    static DocumentLines AtLineStart(const std::vector<View<Unit>>& pieces, size_t start);
+    static DocumentLines InsideLine(const std::vector<View<Unit>>& pieces, size_t start,
+                                    std::vector<View<Unit>>& line);
+
+    bool Empty() const { return start_ >= end_; }
+    // Takes the next line (the text before the first CR LF, trimmed) off the front of the
+    // document and trims what is left. Called only while the document is not empty.
+    void NextLine(std::vector<View<Unit>>& line);
+    // Where the rest of the document starts and ends, over the pieces joined.
+    size_t Position() const { return start_; }
+    size_t End() const { return end_; }
+    size_t Size() const { return starts_.back(); }
+    // The unit at a position, and the position of a unit.
+    const Unit* PointerAt(size_t pos) const;
+    size_t PositionOf(const Unit* p) const;
+
+  private:
+    size_t PieceOf(size_t pos) const;
+    Unit At(size_t pos) const;
+    size_t FindLineEnd() const;  // position of the first CR LF of the rest, or SIZE_MAX
+    // The line [b, CR LF or end), trimmed at its end, to `line`; the rest then starts after
+    // the line ends.
+    void TakeLine(size_t b, std::vector<View<Unit>>& line);
+    bool TrimEnd();  // one trim of the end: spaces, then CR and LF; whether it changed it
+
+    std::vector<View<Unit>> pieces_;
+    std::vector<size_t> starts_;  // position of each piece, and the total at the end
+    size_t start_ = 0;            // the rest is [start_, end_)
+    size_t end_ = 0;
+};
 
 // Takes the next word off the front of the line. Called only while the line is not empty;
-// removes at least one character. The view is valid until the line changes again.
-std::u16string_view GetNextWord(LineCursor& line);
+// removes at least one character. The word is valid until the line changes again.
+template <class Unit>
+Word<Unit> GetNextWordSlowly(LineCursor<Unit>& line);
 
-// The document text while the header groups are cut out of it: buf[begin, end of buf).
-// Cuts near the front move the shorter front part instead of the long rest.
-struct DocumentBuffer {
-    std::u16string buf;
-    size_t begin = 0;
-    // False once it is known that no blank line (CR LF CR LF) is left except where a later cut
-    // joins text.
-    bool mayHaveBlankLines = true;
-
-    std::u16string_view View() const { return std::u16string_view(buf).substr(begin); }
-    size_t Size() const { return buf.size() - begin; }
-    // Removes `count` characters at position `at` (relative to begin).
-    void Erase(size_t at, size_t count);
-};
-
-// Cuts the brace group that encloses position `keyword` out of the document and returns it;
-// blank lines (CR LF CR LF) then become single line ends, left to right. `cutAt` receives the
-// position where the group was.
-std::u16string ExtractGroup(DocumentBuffer& doc, size_t keyword, size_t* cutAt);
+template <class Unit>
+inline Word<Unit> GetNextWord(LineCursor<Unit>& line) {
+    Word<Unit> word;
+    if (line.TakeWordFromView(word)) {
+        return word;
+    }
+    return GetNextWordSlowly(line);
+}
 
 }  // namespace plenq::converter

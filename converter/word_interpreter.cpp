@@ -1,5 +1,7 @@
 #include "converter/word_interpreter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "converter/char_entities.h"
@@ -7,95 +9,260 @@
 #include "converter/text_operations.h"
 #include "converter/tokenizer.h"
 
-using namespace std::literals;
-
 namespace plenq::converter {
 
 namespace {
 
-constexpr std::u16string_view kAlignTableStart = u"<table width=100%><tr><td align=\"";
+// ---- the keyword table ----
 
-bool IsEscapedCharacter(std::u16string_view word) {
-    return word.size() >= 2 && word[0] == u'\\' &&
-           (word[1] == u'\\' || word[1] == u'{' || word[1] == u'}');
-}
+// A control word's letters, and what it does with nothing after them, with exactly "0" after
+// them, and with any other text after them (a parameter, checked by the operation). Full
+// words come before the parameter forms ("\\cf0" is not "\\cf" with 0).
+struct Keyword {
+    std::string_view letters;
+    Op plain;
+    Op zero;
+    Op parameter;
+    std::string_view reply = {};  // of kCharacter
+};
 
-bool IsControlWord(std::u16string_view word) {
-    const char16_t c = word[0];
-    return (c == u'\\' || c == u'{' || c == u'}') && !IsEscapedCharacter(word);
-}
+constexpr Op kNo = Op::kIgnore;
 
-bool StartsWith(std::u16string_view word, std::u16string_view prefix) {
-    return word.substr(0, prefix.size()) == prefix;
-}
+// Sorted by letters.
+constexpr Keyword kKeywords[] = {
+    {"b", Op::kBoldOn, Op::kBoldOff, kNo},
+    {"bullet", Op::kBullet, kNo, kNo},
+    {"cell", Op::kTab, kNo, kNo},
+    {"cf", kNo, Op::kColorOff, Op::kColor},
+    {"emdash", Op::kCharacter, kNo, kNo, "&mdash;"},
+    {"emspace", Op::kCharacter, kNo, kNo, "&emsp;"},
+    {"endash", Op::kCharacter, kNo, kNo, "&ndash;"},
+    {"enspace", Op::kCharacter, kNo, kNo, "&ensp;"},
+    {"f", kNo, Op::kFontFace, Op::kFontFace},
+    {"fs", kNo, Op::kFontSize, Op::kFontSize},
+    {"i", Op::kItalicOn, Op::kItalicOff, kNo},
+    {"ldblquote", Op::kCharacter, kNo, kNo, "&ldquo;"},
+    {"line", Op::kLineBreak, kNo, kNo},
+    {"lquote", Op::kCharacter, kNo, kNo, "&lsquo;"},
+    {"nosupersub", Op::kNoSuperSub, kNo, kNo},
+    {"par", Op::kParagraph, kNo, kNo},
+    {"pard", Op::kParagraphReset, kNo, kNo},
+    {"plain", Op::kPlain, kNo, kNo},
+    {"pnlvlblt", Op::kListLevelBullet, kNo, kNo},
+    {"pntext", Op::kListText, kNo, kNo},
+    {"pntxta", Op::kListNumberText, kNo, kNo},
+    {"pntxtb", Op::kListNumberText, kNo, kNo},
+    {"qc", Op::kAlignCenter, kNo, kNo},
+    {"qmspace", Op::kCharacter, kNo, kNo, "&#8197;"},
+    {"qr", Op::kAlignRight, kNo, kNo},
+    {"rdblquote", Op::kCharacter, kNo, kNo, "&rdquo;"},
+    {"row", Op::kLineBreak, kNo, kNo},
+    {"rquote", Op::kCharacter, kNo, kNo, "&rsquo;"},
+    {"strike", Op::kStrikeOn, Op::kStrikeOff, kNo},
+    {"sub", Op::kSubOn, kNo, kNo},
+    {"super", Op::kSuperOn, kNo, kNo},
+    {"tab", Op::kTab, kNo, kNo},
+    {"u", kNo, Op::kUnicode, Op::kUnicode},
+    {"uc", kNo, Op::kUnicodeSkip, Op::kUnicodeSkip},
+    {"ul", Op::kUnderlineOn, kNo, kNo},
+    {"ulnone", Op::kUnderlineOff, kNo, kNo},
+    {"zwj", Op::kCharacter, kNo, kNo, "&zwj;"},
+    {"zwnj", Op::kCharacter, kNo, kNo, "&zwnj;"},
+};
 
-// The numeric parameter after a prefix, when the word has that prefix and the rest is a number.
-std::optional<int32_t> Parameter(std::u16string_view word, std::u16string_view prefix) {
-    if (!StartsWith(word, prefix)) {
-        return std::nullopt;
+constexpr bool Sorted() {
+    for (size_t k = 0; k + 1 < std::size(kKeywords); ++k) {
+        if (!(kKeywords[k].letters < kKeywords[k + 1].letters)) {
+            return false;
+        }
     }
-    return ParseNumericParameter(word.substr(prefix.size()));
+    return true;
+}
+static_assert(Sorted(), "keywords must stay sorted");
+
+constexpr size_t kLongestLetters = 10;  // "nosupersub"
+
+// The entries of each first letter, as a range of the table.
+struct FirstLetterIndex {
+    uint8_t begin[27] = {};
+    constexpr FirstLetterIndex() {
+        size_t k = 0;
+        for (int c = 0; c < 26; ++c) {
+            begin[c] = static_cast<uint8_t>(k);
+            while (k < std::size(kKeywords) && kKeywords[k].letters[0] == 'a' + c) {
+                ++k;
+            }
+        }
+        begin[26] = static_cast<uint8_t>(k);
+    }
+};
+constexpr FirstLetterIndex kFirstLetter;
+
+bool IsLetter(uint32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+template <class Unit>
+Op LookUpControlWord(View<Unit> word, View<Unit>* parameter, std::string_view* reply) {
+    // word[0] is the backslash; the letters follow, then the rest of the word.
+    const size_t n = word.size();
+    size_t end = 1;
+    while (end < n && IsLetter(Code(word[end]))) {
+        ++end;
+    }
+    const size_t letters = end - 1;
+    if (letters == 0 || letters > kLongestLetters) {
+        return Op::kIgnore;
+    }
+    const uint32_t first = Code(word[1]);
+    if (first < 'a' || first > 'z') {
+        return Op::kIgnore;
+    }
+    for (size_t k = kFirstLetter.begin[first - 'a']; k < kFirstLetter.begin[first - 'a' + 1]; ++k) {
+        const Keyword& keyword = kKeywords[k];
+        if (keyword.letters.size() != letters) {
+            continue;
+        }
+        size_t i = 1;
+        while (i < letters && Code(word[1 + i]) == static_cast<unsigned char>(keyword.letters[i])) {
+            ++i;
+        }
+        if (i != letters) {
+            continue;
+        }
+        if (end == n) {
+            if (reply != nullptr) {
+                *reply = keyword.reply;
+            }
+            return keyword.plain;
+        }
+        if (end + 1 == n && Code(word[end]) == '0' && keyword.zero != keyword.parameter) {
+            return keyword.zero;
+        }
+        *parameter = word.substr(end);
+        return keyword.parameter;
+    }
+    return Op::kIgnore;
+}
+
+namespace {
+
+template <class Unit>
+bool IsEscapedCharacter(View<Unit> word) {
+    return word.size() >= 2 && Code(word[0]) == '\\' &&
+           (Code(word[1]) == '\\' || Code(word[1]) == '{' || Code(word[1]) == '}');
+}
+
+template <class Unit>
+bool IsControlWord(View<Unit> word) {
+    const uint32_t c = Code(word[0]);
+    return (c == '\\' || c == '{' || c == '}') && !IsEscapedCharacter(word);
+}
+
+// Puts a reply in front of the line: ASCII is markup written as it is, other characters are
+// document characters.
+template <class Unit>
+void PutBackReply(LineCursor<Unit>& line, View<Unit> reply) {
+    bool ascii = true;
+    for (Unit u : reply) {
+        ascii = ascii && Code(u) < 0x80;
+    }
+    if (ascii) {
+        line.PutBack(reply, true);
+        return;
+    }
+    std::string flags(reply.size(), 0);
+    for (size_t i = 0; i < reply.size(); ++i) {
+        flags[i] = Code(reply[i]) < 0x80 ? 1 : 0;
+    }
+    line.PutBack(Word<Unit>{reply, flags.data()});
 }
 
 // ---- character formatting ----
 
 struct Format {
     CodeTag tag;
-    std::u16string_view open;
+    TagId open;
 };
 
-constexpr Format kBold{CodeTag::kBold, u"<b>"};
-constexpr Format kItalic{CodeTag::kItalic, u"<i>"};
-constexpr Format kUnderline{CodeTag::kUnderline, u"<u>"};
-constexpr Format kStrike{CodeTag::kStrike, u"<s>"};
-constexpr Format kSuper{CodeTag::kSuper, u"<sup>"};
-constexpr Format kSub{CodeTag::kSub, u"<sub>"};
+template <class Unit>
+struct Formats {
+    static constexpr Format kBold{CodeTag::kBold, TagTable<Unit>::kBold};
+    static constexpr Format kItalic{CodeTag::kItalic, TagTable<Unit>::kItalic};
+    static constexpr Format kUnderline{CodeTag::kUnderline, TagTable<Unit>::kUnderline};
+    static constexpr Format kStrike{CodeTag::kStrike, TagTable<Unit>::kStrike};
+    static constexpr Format kSuper{CodeTag::kSuper, TagTable<Unit>::kSuper};
+    static constexpr Format kSub{CodeTag::kSub, TagTable<Unit>::kSub};
+};
 
 // "\b", "\i", "\ul": queued unless the format is open and active.
-void SwitchOn(ConversionState& st, const Format& f) {
-    if (!IsOpenCode(st, f.tag, true)) {
+template <class Unit>
+void SwitchOn(ConversionState<Unit>& st, const Format& f) {
+    if (!IsActiveCode(st, f.tag)) {
         PushNextCode(st, f.tag, f.open);
     }
 }
 
 // "\strike", "\super", "\sub": only the outermost open code is looked at.
-void SwitchOnUnlessOutermost(ConversionState& st, const Format& f) {
+template <class Unit>
+void SwitchOnUnlessOutermost(ConversionState<Unit>& st, const Format& f) {
     const CodeEntry& outermost = st.Codes.At(st.Codes.Count());
-    if (st.Codes.Count() > 0 && outermost.Tag == f.tag && !outermost.BegTag.empty()) {
+    if (st.Codes.Count() > 0 && outermost.Tag == f.tag &&
+        outermost.BegTag != TagTable<Unit>::kNone) {
         return;
     }
     PushNextCode(st, f.tag, f.open);
 }
 
-void SwitchOff(ConversionState& st, CodeTag tag, bool activeOnly) {
-    if (IsOpenCode(st, tag, activeOnly)) {
-        RequeueCodes(st, tag);
-        MarkCodesKilled(st, false, tag, CodeStatus::kEmpty);
+template <class Unit>
+void SwitchOff(ConversionState<Unit>& st, CodeTag tag, bool activeOnly) {
+    if (activeOnly ? IsActiveCode(st, tag) : IsOpenCode(st, tag)) {
+        RequeueCodesInside(st, tag);
+        KillCodesOf(st, tag);
     }
     if (IsNextCode(st, tag)) {
         RemoveNextCode(st, tag);
     }
 }
 
-void RebuildFontString(ConversionState& st) {
-    if (!st.bFontTagBuilt || !SameText(st.strColor, st.strBuiltColor) ||
-        !SameText(st.strSize, st.strBuiltSize) || !SameText(st.strFace, st.strBuiltFace)) {
-        st.bFontTagBuilt = true;
-        st.strBuiltTag = BuildFontTag(st, st.strColor, st.strSize, st.strFace);
-        st.strBuiltColor = st.strColor;
-        st.strBuiltSize = st.strSize;
-        st.strBuiltFace = st.strFace;
+template <class Unit>
+void RebuildFontString(ConversionState<Unit>& st) {
+    const DocumentSettings<Unit>& settings = *st.settings;
+    // The size is left out when it is the default one.
+    const int32_t size = st.lFontSize != settings.iDefaultSize ? st.lFontSize : 0;
+    const uint64_t key = FontTagCache::Key(st.lColor, size, st.lFace);
+    if (const TagId* tag = st.FontTags.Find(key)) {
+        st.strFontString = *tag;
+        return;
     }
-    st.strFontString = st.strBuiltTag;
+    Text<Unit> color;
+    if (st.lColor != 0) {
+        color.push_back(static_cast<Unit>('#'));
+        color.append(settings.ColorTable[static_cast<size_t>(st.lColor)]);
+    }
+    Text<Unit> sizeText;
+    if (size != 0) {
+        AppendDecimal(sizeText, size);
+    }
+    const View<Unit> face = st.lFace >= 0
+                                ? View<Unit>(settings.FontTable[static_cast<size_t>(st.lFace)])
+                                : View<Unit>();
+    const TagId tag =
+        st.Tags.Intern(BuildFontTag(st, View<Unit>(color), View<Unit>(sizeText), face));
+    st.FontTags.Add(key, tag);
+    st.strFontString = tag;
 }
 
-void SetColor(ConversionState& st, int32_t n) {
-    if (n >= 1 && n < static_cast<int64_t>(st.ColorTable.size())) {
-        st.strColor.assign(u"#"sv);
-        st.strColor.append(st.ColorTable[static_cast<size_t>(n)]);
+template <class Unit>
+void SetColor(ConversionState<Unit>& st, int32_t n) {
+    const auto& colors = st.settings->ColorTable;
+    if (n >= 1 && n < static_cast<int64_t>(colors.size())) {
+        st.lColor = n;
     }
-    if (st.strColor == u"#"sv) {
-        return;
+    if (st.lColor != 0 && colors[static_cast<size_t>(st.lColor)].empty()) {
+        return;  // an empty entry: the colour is just "#"
     }
     RebuildFontString(st);
     if (IsNextCode(st, CodeTag::kFont)) {
@@ -103,244 +270,130 @@ void SetColor(ConversionState& st, int32_t n) {
         return;
     }
     PushNextCode(st, CodeTag::kFont, st.strFontString);
-    if (IsOpenCode(st, CodeTag::kFont, false)) {
-        RequeueCodes(st, CodeTag::kFont);
-        MarkCodesKilled(st, false, CodeTag::kFont, CodeStatus::kEmpty);
+    if (IsOpenCode(st, CodeTag::kFont)) {
+        RequeueCodesInside(st, CodeTag::kFont);
+        KillCodesOf(st, CodeTag::kFont);
     }
 }
 
-void SetFontSize(ConversionState& st, int32_t n) {
+template <class Unit>
+void SetFontSize(ConversionState<Unit>& st, int32_t n) {
     // floor(n / 7) on the 1 to 8 scale.
     const int64_t q = n >= 0 ? n / 7 : -((-static_cast<int64_t>(n) + 6) / 7);
     st.lFontSize = static_cast<int32_t>(q > 8 ? 8 : (q < 1 ? 1 : q));
-    st.strSize.clear();
-    if (st.lFontSize != st.iDefaultSize) {
-        AppendDecimal(st.strSize, st.lFontSize);
-    }
     RebuildFontString(st);
 }
 
-// The font whose code page the escapes are read in.
-void SelectCodePageFont(ConversionState& st, int32_t n) {
-    st.bCodePageFont = true;
-    st.lCodePageFont = n;
-}
-
-// "\fN" while faces are off: only the code page follows the font. A number beyond 32 bits names
-// no font of the table (with faces on it is an overflow).
-void SelectFontWithoutFace(ConversionState& st, std::u16string_view word) {
-    if (!StartsWith(word, u"\\f")) {
-        return;
-    }
-    bool overflow = false;
-    if (const auto n = ParseNumericParameter(word.substr(2), overflow)) {
-        SelectCodePageFont(st, *n);
-    } else if (overflow) {
-        SelectCodePageFont(st, INT32_MAX);
-    }
-}
-
-void SetFontFace(ConversionState& st, int32_t n) {
-    SelectCodePageFont(st, n);
+template <class Unit>
+void SetFontFace(ConversionState<Unit>& st, int32_t n) {
     // A number beyond the table (tables with gaps are common) gives no face.
-    if (n >= 0 && n < static_cast<int64_t>(st.FontTable.size())) {
-        st.strFace = st.FontTable[static_cast<size_t>(n)];
-    } else {
-        st.strFace.clear();
-    }
+    const auto& fonts = st.settings->FontTable;
+    st.lFace = (n >= 0 && n < static_cast<int64_t>(fonts.size())) ? n : -1;
     RebuildFontString(st);
 }
 
 // ---- paragraphs, alignment, lists ----
 
-void EndListItem(ConversionState& st) {
-    MarkCodesKilled(st, false, CodeTag::kListItem, CodeStatus::kEmpty);
+template <class Unit>
+void EndListItem(ConversionState<Unit>& st) {
+    KillCodesOf(st, CodeTag::kListItem);
     RemoveNextCode(st, CodeTag::kListItem);
 }
 
-void Paragraph(ConversionState& st) {
-    if (IsOpenCode(st, CodeTag::kListItem, false)) {
+template <class Unit>
+void Paragraph(ConversionState<Unit>& st) {
+    if (IsOpenCode(st, CodeTag::kListItem)) {
         EndListItem(st);
     } else {
-        st.strBreaks.append(u"<br>"sv);
-        st.strBreaks.append(st.strCR);
+        ++st.lPendingBreaks;
     }
     st.bLineStart = true;
     st.bParPending = true;
 }
 
-void ParagraphReset(ConversionState& st) {
-    CodeList& codes = st.Codes;
-    int32_t left = codes.CountOf(CodeStatus::kPG) + codes.CountOf(CodeStatus::kG);
-    for (int32_t i = 1; left > 0 && i <= codes.Count(); ++i) {
-        const CodeStatus s = codes.StatusAt(i);
-        if (s == CodeStatus::kPG || s == CodeStatus::kG) {
-            codes.SetStatus(i, CodeStatus::kK);
-            --left;
-        }
-    }
-    if (!st.bListTable && IsOpenCode(st, CodeTag::kListItem, false)) {
+template <class Unit>
+void ParagraphReset(ConversionState<Unit>& st) {
+    KillStructuralCodes(st);
+    if (!st.settings->bListTable && IsOpenCode(st, CodeTag::kListItem)) {
         EndListItem(st);
     }
     st.bParPending = true;
 }
 
-void Align(ConversionState& st, std::u16string_view alignment) {
-    st.strAlignTag.assign(kAlignTableStart);
-    st.strAlignTag.append(alignment);
-    st.strAlignTag.append(u"\">"sv);
+template <class Unit>
+void Align(ConversionState<Unit>& st, TagId table) {
+    st.strAlignTag = table;
     if (IsNextCode(st, CodeTag::kAlignTable)) {
         SetNextBegCode(st, CodeTag::kAlignTable, st.strAlignTag);
         return;
     }
-    const bool open = IsOpenCode(st, CodeTag::kAlignTable, false);
+    const bool open = IsOpenCode(st, CodeTag::kAlignTable);
     PushNextCode(st, CodeTag::kAlignTable, st.strAlignTag);
     if (open) {
-        RequeueCodes(st, CodeTag::kAlignTable);
+        RequeueCodesInside(st, CodeTag::kAlignTable);
     }
 }
 
-void ListText(ConversionState& st) {
+template <class Unit>
+void ListText(ConversionState<Unit>& st) {
     if (IsNextCode(st, CodeTag::kListItem)) {
         return;
     }
-    PushNextCode(st, CodeTag::kListItem, u"<li>"sv);
-    RequeueCodes(st, CodeTag::kNoSuchTag);
-    MarkCodesKilled(st, true, CodeTag::kNoSuchTag, CodeStatus::kEmpty);
+    PushNextCode(st, CodeTag::kListItem, TagTable<Unit>::kListItem);
+    RequeueAllCodes(st);
+    KillAllCodes(st);
 }
 
-void CloseGroup(ConversionState& st) {
-    MarkCodesKilled(st, true, CodeTag::kNoSuchTag, CodeStatus::kG);
-    const CodeTag listItem = CodeTag::kListItem;
-    ClearNextCodes(st, &listItem);
+template <class Unit>
+void CloseGroup(ConversionState<Unit>& st) {
+    KillAllExceptOpenStructural(st);
+    ClearNextCodesBefore(st, CodeTag::kListItem);
     ResetFontState(st);
 }
 
 // ---- escapes ----
 
-// The code page of the current font, of a font outside the table the document's, and with no
-// font selected the default one.
-const EscapeCodePage& CurrentCodePage(const ConversionState& st) {
-    if (!st.bCodePageFont) {
-        return st.DefaultCodePage;
-    }
-    if (st.lCodePageFont >= 0 && st.lCodePageFont < static_cast<int64_t>(st.FontCodePages.size())) {
-        return st.FontCodePages[static_cast<size_t>(st.lCodePageFont)];
-    }
-    return st.DocumentCodePage;
-}
-
-void AppendReference(std::u16string& out, int32_t c) {
-    out.append(u"&#"sv);
-    AppendDecimal(out, c);
-    out.push_back(u';');
-}
-
-// An escape in a code page other than Windows-1252: the character as a decimal reference. A
-// lead byte takes the trail byte that follows it in the line; a byte or pair without a
-// character (or one without its trail) gives U+FFFD.
-void CodePageEscape(ConversionState& st, const EscapeCodePage& page, std::u16string_view code) {
-    const int hi = code.size() == 2 ? HexDigitValue(code[0]) : -1;
-    const int lo = code.size() == 2 ? HexDigitValue(code[1]) : -1;
-    if (hi < 0 || lo < 0) {
-        return;  // like an escape without a reply
-    }
-    const uint8_t byte = static_cast<uint8_t>(hi * 16 + lo);
-    char16_t c;
-    if (page.IsLeadByte(byte)) {
-        const std::optional<TrailByte> trail = FindTrailByte(st.strLine, 0);
-        if (trail) {
-            st.strLine.Drop(trail->length);
-            c = page.Decode(byte, trail->byte);
-        } else {
-            c = 0xFFFD;
-        }
-    } else {
-        c = page.Decode(byte);
-    }
-    std::u16string reply;
-    AppendReference(reply, c != 0 ? c : 0xFFFD);
-    st.strLine.PutBack(reply);
-}
-
-void HexEscape(ConversionState& st, std::u16string_view word) {
-    if (const EscapeCodePage& page = CurrentCodePage(st); !page.IsWindows1252()) {
-        CodePageEscape(st, page, word.substr(2));
-        return;
-    }
-    const std::u16string_view reply = GetCharEntity(word.substr(2));
-    if (StartsWith(reply, kRtfReplyPrefix)) {
-        std::u16string rtf(reply.substr(kRtfReplyPrefix.size()));
-        rtf.push_back(kSpace);
-        st.strLine.PutBack(rtf);
-    } else {
-        st.strLine.PutBack(reply);
-    }
-}
-
-// ---- words that stand for characters ----
-
-// Their replies go in front of the line like the reply of an escape, so that they become text.
-struct CharacterWord {
-    std::u16string_view word;
-    std::u16string_view reply;
-    bool lineBreak;  // followed by strCR
-};
-
-constexpr CharacterWord kCharacterWords[] = {
-    {u"\\lquote", u"&lsquo;", false},    {u"\\rquote", u"&rsquo;", false},
-    {u"\\ldblquote", u"&ldquo;", false}, {u"\\rdblquote", u"&rdquo;", false},
-    {u"\\endash", u"&ndash;", false},    {u"\\emdash", u"&mdash;", false},
-    {u"\\enspace", u"&ensp;", false},    {u"\\emspace", u"&emsp;", false},
-    {u"\\qmspace", u"&#8197;", false},   {u"\\zwj", u"&zwj;", false},
-    {u"\\zwnj", u"&zwnj;", false},       {u"\\cell", u"\t", false},
-    {u"\\line", u"<br>", true},          {u"\\row", u"<br>", true},
-};
-
-void PutCharacterWord(ConversionState& st, std::u16string_view word) {
-    for (const CharacterWord& w : kCharacterWords) {
-        if (word == w.word) {
-            if (w.lineBreak && !st.strCR.empty()) {
-                std::u16string reply(w.reply);
-                reply.append(st.strCR);
-                st.strLine.PutBack(reply);
-            } else {
-                st.strLine.PutBack(w.reply);
-            }
-            return;
-        }
-    }
-}
-
 // "\~", "\_" and "\-": the tokenizer delivers the text after the symbol in the same word, so
 // the reply is followed by that text.
-void SymbolWord(ConversionState& st, std::u16string_view reply, std::u16string_view word) {
-    std::u16string text(reply);
-    text.append(word.substr(2));
-    st.strLine.PutBack(text);
+template <class Unit>
+void SymbolWord(ConversionState<Unit>& st, std::string_view reply, View<Unit> word) {
+    st.strLine.PutBack(word.substr(2), false);
+    st.strLine.PutBack(View<Unit>(Ascii<Unit>(reply)), true);
+}
+
+template <class Unit>
+void HexEscape(ConversionState<Unit>& st, View<Unit> word) {
+    const View<Unit> reply = GetCharEntity(word.substr(2));
+    if (StartsWith(reply, kRtfReplyPrefix)) {
+        Text<Unit> rtf(reply.substr(kRtfReplyPrefix.size()));
+        rtf.push_back(static_cast<Unit>(' '));
+        st.strLine.PutBack(View<Unit>(rtf), true);
+    } else {
+        PutBackReply(st.strLine, reply);
+    }
 }
 
 // "\uN" with an optionally signed decimal N: the number and the text after its digits.
+template <class Unit>
 struct UnicodeWord {
     int64_t value;  // N, or N + 65536 when N is negative
-    std::u16string_view rest;
+    View<Unit> rest;
 };
 
-std::optional<UnicodeWord> ParseUnicodeWord(std::u16string_view word) {
-    if (!StartsWith(word, u"\\u")) {
-        return std::nullopt;
-    }
-    size_t i = 2;
+// `text` is what follows "\u".
+template <class Unit>
+std::optional<UnicodeWord<Unit>> ParseUnicodeParameter(View<Unit> text) {
+    size_t i = 0;
     bool negative = false;
-    if (i < word.size() && (word[i] == u'+' || word[i] == u'-')) {
-        negative = word[i] == u'-';
+    if (i < text.size() && (Code(text[i]) == '+' || Code(text[i]) == '-')) {
+        negative = Code(text[i]) == '-';
         ++i;
     }
     const size_t digits = i;
     int64_t n = 0;
-    while (i < word.size() && IsDigit(word[i])) {
+    while (i < text.size() && IsDigit(text[i])) {
         if (n < 1000000000000LL) {  // beyond any character; keeps the arithmetic in range
-            n = n * 10 + (word[i] - u'0');
+            n = n * 10 + (Code(text[i]) - '0');
         }
         ++i;
     }
@@ -350,52 +403,101 @@ std::optional<UnicodeWord> ParseUnicodeWord(std::u16string_view word) {
     if (negative) {
         n = 65536 - n;
     }
-    return UnicodeWord{n, word.substr(i)};
+    return UnicodeWord<Unit>{n, text.substr(i)};
 }
 
-void BeginUnicode(ConversionState& st, const UnicodeWord& u) {
+template <class Unit>
+void BeginUnicode(ConversionState<Unit>& st, const UnicodeWord<Unit>& u) {
     // Fallback characters left in the word itself come first.
     int32_t skip = st.lUnicodeSkip > 0 ? st.lUnicodeSkip : 0;
-    size_t fromWord = 0;
-    while (skip > 0 && fromWord < u.rest.size()) {
-        fromWord += UnitLength(u.rest.substr(fromWord), st.bEscapeText);
-        --skip;
-    }
+    const size_t fromWord = std::min<size_t>(static_cast<size_t>(skip), u.rest.size());
+    skip -= static_cast<int32_t>(fromWord);
     // A number beyond any character gives the replacement character.
     st.lUnicodeValue =
         (u.value >= 0 && u.value <= 0x10FFFF) ? static_cast<int32_t>(u.value) : 0xFFFD;
-    st.strUnicodeExtra.assign(u.rest.substr(std::min(fromWord, u.rest.size())));
+    st.strUnicodeExtra.assign(u.rest.substr(fromWord));
     st.lFallbackLeft = skip;
     st.bUnicodePending = true;
 }
 
-void UnicodeControl(ConversionState& st, std::u16string_view word) {
-    if (word == u"\\ul"sv) {
-        SwitchOn(st, kUnderline);
-    } else if (word == u"\\ulnone"sv) {
-        SwitchOff(st, CodeTag::kUnderline, false);
-    } else if (const auto count = Parameter(word, u"\\uc")) {
-        st.lUnicodeSkip = *count;
-    } else if (const auto u = ParseUnicodeWord(word)) {
-        BeginUnicode(st, *u);
+// ---- text ----
+
+template <class Unit>
+void WriteWord(Text<Unit>& out, const Word<Unit>& word, bool escape) {
+    if (word.markup == nullptr) {
+        AppendSource(out, word.text, escape, false);
+        return;
+    }
+    size_t i = 0;
+    while (i < word.size()) {
+        const char flag = word.markup[i];
+        size_t j = i + 1;
+        while (j < word.size() && word.markup[j] == flag) {
+            ++j;
+        }
+        if (flag != 0) {
+            out.append(word.text.substr(i, j - i));
+        } else {
+            AppendSource(out, word.text.substr(i, j - i), escape, false);
+        }
+        i = j;
     }
 }
 
-// ---- text ----
+// Whether the reconciliation before a text run would change nothing and write nothing: no
+// code killed, queued or waiting to be opened, and the open font (whose codes are all open
+// already) is the current one.
+template <class Unit>
+bool NothingToReconcile(const ConversionState<Unit>& st) {
+    const CodeList& codes = st.Codes;
+    return st.NextCodes.Empty() && codes.CountOf(CodeStatus::kKilled) == 0 &&
+           codes.CountOf(CodeStatus::kPending) == 0 &&
+           codes.CountOf(CodeStatus::kPendingStructural) == 0 &&
+           codes.CountOf(CodeStatus::kEmpty) == 0 &&
+           codes.CountOf(CodeTag::kFont, CodeStatus::kOpen) == codes.CountOf(CodeTag::kFont) &&
+           GetOpenFontTag(st) == st.strFontString;
+}
 
-void WriteText(ConversionState& st, std::u16string_view word) {
-    if (IsEscapedCharacter(word) && word.size() == 2) {
-        word = word.substr(1);
+template <class Unit>
+void WriteBreaks(ConversionState<Unit>& st) {
+    for (int32_t i = 0; i < st.lPendingBreaks; ++i) {
+        AppendAscii(st.strHTML,
+                    st.settings->bCR ? std::string_view("<br>\r\n") : std::string_view("<br>"));
     }
-    const bool blank = word.find_first_not_of(kSpace) == std::u16string_view::npos;
+    st.lPendingBreaks = 0;
+}
+
+template <class Unit>
+void WriteText(ConversionState<Unit>& st, Word<Unit> word) {
+    if (word.size() == 2 && IsEscapedCharacter(word.text)) {
+        word.text = word.text.substr(1);
+        if (word.markup != nullptr) {
+            ++word.markup;
+        }
+    }
+    bool blank = true;
+    for (Unit u : word.text) {
+        if (u != static_cast<Unit>(' ')) {
+            blank = false;
+            break;
+        }
+    }
     if (blank) {
         if (st.bLineStart) {
             for (size_t i = 0; i < word.size(); ++i) {
-                st.strHTML.append(u"&nbsp;"sv);
+                AppendAscii(st.strHTML, "&nbsp;");
             }
         } else {
-            st.strHTML.append(word);
+            st.strHTML.append(word.text);
         }
+        return;
+    }
+    if (NothingToReconcile(st)) {
+        // Nothing to close, merge or open: only the breaks and the text are written.
+        WriteBreaks(st);
+        WriteWord(st.strHTML, word, st.settings->bEscapeText);
+        st.bParPending = false;
+        st.bLineStart = false;
         return;
     }
     CloseKilledCodes(st, st.strCloseTags);
@@ -404,134 +506,153 @@ void WriteText(ConversionState& st, std::u16string_view word) {
         OpenPendingCodes(st, st.strBeforeText);
         st.bParPending = false;
     } else {
-        OpenPendingCodesUntil(st, CodeTag::kAlignTable, st.strBeforeText);
+        OpenPendingCodesInside(st, CodeTag::kAlignTable, st.strBeforeText);
     }
     CompactCodes(st);
-    WritePending(st, st.strBeforeText, word);
+    WritePending(st, View<Unit>(st.strBeforeText), word);
     st.bLineStart = false;
 }
 
-void ControlWord(ConversionState& st, std::u16string_view word) {
+template <class Unit>
+void ControlWord(ConversionState<Unit>& st, View<Unit> word) {
     word = TrimSpaces(word);
-    if (word == u"}"sv) {
-        CloseGroup(st);
-        return;
-    }
-    if (word.size() < 2) {
+    if (word.size() == 1) {
+        if (Code(word[0]) == '}') {
+            CloseGroup(st);
+        }
         return;  // "{", or a lone backslash
     }
-    switch (word[1]) {
-        case u'\'':
+    switch (Code(word[1])) {
+        case '\'':
             HexEscape(st, word);
             return;
-        case u'b':
-            if (word == u"\\b"sv) {
-                SwitchOn(st, kBold);
-            } else if (word == u"\\bullet"sv) {
-                PushNextCode(st, CodeTag::kListItem, u"<li>"sv);
-            } else if (word == u"\\b0"sv) {
-                SwitchOff(st, CodeTag::kBold, false);
-            }
+        case '~':
+            SymbolWord(st, "&nbsp;", word);
             return;
-        case u'c':
-            if (word == u"\\cf0"sv) {
-                st.strColor.clear();
-                RebuildFontString(st);
-            } else if (const auto n = Parameter(word, u"\\cf")) {
-                SetColor(st, *n);
-            } else {
-                PutCharacterWord(st, word);  // "\cell"
-            }
+        case '_':
+            SymbolWord(st, "&#8209;", word);
             return;
-        case u'f':
-            if (const auto n = Parameter(word, u"\\fs")) {
-                SetFontSize(st, *n);
-            } else if (!st.bUseFaces) {
-                SelectFontWithoutFace(st, word);
-            } else if (const auto face = Parameter(word, u"\\f")) {
-                SetFontFace(st, *face);
-            }
-            return;
-        case u'i':
-            if (word == u"\\i"sv) {
-                SwitchOn(st, kItalic);
-            } else if (word == u"\\i0"sv) {
-                SwitchOff(st, CodeTag::kItalic, false);
-            }
-            return;
-        case u'n':
-            if (word == u"\\nosupersub"sv) {
-                SwitchOff(st, CodeTag::kSub, true);
-                SwitchOff(st, CodeTag::kSuper, true);
-            }
-            return;
-        case u'p':
-            if (word == u"\\par"sv) {
-                Paragraph(st);
-            } else if (word == u"\\pard"sv) {
-                ParagraphReset(st);
-            } else if (word == u"\\plain"sv) {
-                MarkCodesKilled(st, true, CodeTag::kNoSuchTag, CodeStatus::kG);
-                ResetFontState(st);
-            } else if (word == u"\\pnlvlblt"sv) {
-                if (!IsNextCode(st, CodeTag::kListItem)) {
-                    PushNextCode(st, CodeTag::kListItem, u"<li>"sv);
-                }
-            } else if (word == u"\\pntxta"sv || word == u"\\pntxtb"sv) {
-                st.SkipCount = 1;
-            } else if (word == u"\\pntext"sv) {
-                ListText(st);
-            }
-            return;
-        case u'q':
-            if (word == u"\\qc"sv) {
-                Align(st, u"center"sv);
-            } else if (word == u"\\qr"sv) {
-                Align(st, u"right"sv);
-            } else {
-                PutCharacterWord(st, word);
-            }
-            return;
-        case u'e':
-        case u'l':
-        case u'r':
-        case u'z':
-            PutCharacterWord(st, word);
-            return;
-        case u'~':
-            SymbolWord(st, u"&nbsp;"sv, word);
-            return;
-        case u'_':
-            SymbolWord(st, u"&#8209;"sv, word);
-            return;
-        case u'-':
-            SymbolWord(st, u""sv, word);
-            return;
-        case u's':
-            if (word == u"\\strike"sv) {
-                SwitchOnUnlessOutermost(st, kStrike);
-            } else if (word == u"\\strike0"sv) {
-                SwitchOff(st, CodeTag::kStrike, false);
-            } else if (word == u"\\super"sv) {
-                SwitchOnUnlessOutermost(st, kSuper);
-            } else if (word == u"\\sub"sv) {
-                SwitchOnUnlessOutermost(st, kSub);
-            }
-            return;
-        case u't':
-            if (word == u"\\tab"sv) {
-                st.strLine.PutBack(u"\t"sv);
-            }
-            return;
-        case u'u':
-            UnicodeControl(st, word);
+        case '-':
+            SymbolWord(st, "", word);
             return;
         default:
+            break;
+    }
+    View<Unit> parameter;
+    std::string_view reply;
+    const Op op = LookUpControlWord(word, &parameter, &reply);
+    using F = Formats<Unit>;
+    switch (op) {
+        case Op::kIgnore:
+            return;
+        case Op::kBoldOn:
+            SwitchOn(st, F::kBold);
+            return;
+        case Op::kBoldOff:
+            SwitchOff(st, CodeTag::kBold, false);
+            return;
+        case Op::kItalicOn:
+            SwitchOn(st, F::kItalic);
+            return;
+        case Op::kItalicOff:
+            SwitchOff(st, CodeTag::kItalic, false);
+            return;
+        case Op::kUnderlineOn:
+            SwitchOn(st, F::kUnderline);
+            return;
+        case Op::kUnderlineOff:
+            SwitchOff(st, CodeTag::kUnderline, false);
+            return;
+        case Op::kStrikeOn:
+            SwitchOnUnlessOutermost(st, F::kStrike);
+            return;
+        case Op::kStrikeOff:
+            SwitchOff(st, CodeTag::kStrike, false);
+            return;
+        case Op::kSuperOn:
+            SwitchOnUnlessOutermost(st, F::kSuper);
+            return;
+        case Op::kSubOn:
+            SwitchOnUnlessOutermost(st, F::kSub);
+            return;
+        case Op::kNoSuperSub:
+            SwitchOff(st, CodeTag::kSub, true);
+            SwitchOff(st, CodeTag::kSuper, true);
+            return;
+        case Op::kColorOff:
+            st.lColor = 0;
+            RebuildFontString(st);
+            return;
+        case Op::kColor:
+            if (const auto n = ParseNumericParameter(parameter)) {
+                SetColor(st, *n);
+            }
+            return;
+        case Op::kFontSize:
+            if (const auto n = ParseNumericParameter(parameter)) {
+                SetFontSize(st, *n);
+            }
+            return;
+        case Op::kFontFace:
+            if (st.settings->bUseFaces) {
+                if (const auto n = ParseNumericParameter(parameter)) {
+                    SetFontFace(st, *n);
+                }
+            }
+            return;
+        case Op::kPlain:
+            KillAllExceptOpenStructural(st);
+            ResetFontState(st);
+            return;
+        case Op::kParagraph:
+            Paragraph(st);
+            return;
+        case Op::kParagraphReset:
+            ParagraphReset(st);
+            return;
+        case Op::kAlignCenter:
+            Align(st, TagTable<Unit>::kAlignCenter);
+            return;
+        case Op::kAlignRight:
+            Align(st, TagTable<Unit>::kAlignRight);
+            return;
+        case Op::kBullet:
+            PushNextCode(st, CodeTag::kListItem, TagTable<Unit>::kListItem);
+            return;
+        case Op::kListLevelBullet:
+            if (!IsNextCode(st, CodeTag::kListItem)) {
+                PushNextCode(st, CodeTag::kListItem, TagTable<Unit>::kListItem);
+            }
+            return;
+        case Op::kListNumberText:
+            st.SkipCount = 1;
+            return;
+        case Op::kListText:
+            ListText(st);
+            return;
+        case Op::kTab:
+            st.strLine.PutBack(View<Unit>(Ascii<Unit>("\t")), true);
+            return;
+        case Op::kCharacter:
+            st.strLine.PutBack(View<Unit>(Ascii<Unit>(reply)), true);
+            return;
+        case Op::kLineBreak:
+            st.strLine.PutBack(View<Unit>(Ascii<Unit>(st.settings->bCR ? "<br>\r\n" : "<br>")),
+                               true);
+            return;
+        case Op::kUnicodeSkip:
+            if (const auto count = ParseNumericParameter(parameter)) {
+                st.lUnicodeSkip = *count;
+            }
+            return;
+        case Op::kUnicode:
+            if (const auto u = ParseUnicodeParameter(parameter)) {
+                BeginUnicode(st, *u);
+            }
             return;
     }
 }
 
-// One fallback unit of a word, or its characters for a text run.
 bool IsHighSurrogate(int32_t v) {
     return v >= 0xD800 && v <= 0xDBFF;
 }
@@ -540,28 +661,30 @@ bool IsLowSurrogate(int64_t v) {
 }
 
 // Skips fallback characters from the front of the line; false when a brace ended the skipping.
-bool SkipFallback(ConversionState& st) {
-    LineCursor& line = st.strLine;
+template <class Unit>
+bool SkipFallback(ConversionState<Unit>& st) {
+    LineCursor<Unit>& line = st.strLine;
     while (st.lFallbackLeft > 0 && !line.Empty()) {
-        const char16_t first = line.At(0);
-        if (first == u'{' || first == u'}') {
+        const uint32_t first = Code(line.At(0));
+        if (first == '{' || first == '}') {
             st.lFallbackLeft = 0;
             return false;
         }
-        const std::u16string_view word = GetNextWord(line);
-        if (word[0] == u'\\') {
+        const Word<Unit> word = GetNextWord(line);
+        if (Code(word[0]) == '\\') {
             --st.lFallbackLeft;  // a control word, an escape or an escaped character
             continue;
         }
-        // A text run: one unit per character; an entity written for "&", "<" or ">" is one.
-        size_t i = 0;
-        while (i < word.size() && st.lFallbackLeft > 0) {
-            i += UnitLength(word.substr(i), st.bEscapeText);
-            --st.lFallbackLeft;
-        }
-        if (i < word.size()) {
-            const std::u16string rest(word.substr(i));
-            line.PutBack(rest);
+        // A text run: one character each.
+        const size_t skip = std::min<size_t>(static_cast<size_t>(st.lFallbackLeft), word.size());
+        st.lFallbackLeft -= static_cast<int32_t>(skip);
+        if (skip < word.size()) {
+            Word<Unit> rest{word.text.substr(skip),
+                            word.markup == nullptr ? nullptr : word.markup + skip};
+            const Text<Unit> copy(rest.text);
+            const std::string flags =
+                rest.markup == nullptr ? std::string() : std::string(rest.markup, rest.size());
+            line.PutBack(Word<Unit>{copy, rest.markup == nullptr ? nullptr : flags.data()});
         }
     }
     return true;
@@ -569,17 +692,19 @@ bool SkipFallback(ConversionState& st) {
 
 }  // namespace
 
-void WritePending(ConversionState& st, std::u16string_view openingTags, std::u16string_view text) {
-    st.strHTML.append(st.strCloseTags);
-    st.strHTML.append(st.strBreaks);
-    st.strHTML.append(openingTags);
-    st.strHTML.append(text);
+template <class Unit>
+void WritePending(ConversionState<Unit>& st, View<Unit> openingTags, const Word<Unit>& text) {
+    Text<Unit>& out = st.strHTML;
+    out.append(st.strCloseTags);
+    WriteBreaks(st);
+    out.append(openingTags);
+    WriteWord(out, text, st.settings->bEscapeText);
     st.strCloseTags.clear();
-    st.strBreaks.clear();
     st.strBeforeText.clear();
 }
 
-void ContinueUnicodeFallback(ConversionState& st) {
+template <class Unit>
+void ContinueUnicodeFallback(ConversionState<Unit>& st) {
     for (;;) {
         const bool uninterrupted = SkipFallback(st);
         if (!st.bUnicodePending) {
@@ -594,10 +719,14 @@ void ContinueUnicodeFallback(ConversionState& st) {
             if (st.strLine.Empty()) {
                 return;  // the low half may start the next line; a line end is no text
             }
-            if (st.strLine.At(0) == u'\\') {
-                LineCursor saved = st.strLine;
-                const std::u16string_view word = TrimSpaces(GetNextWord(st.strLine));
-                const auto low = ParseUnicodeWord(word);
+            if (Code(st.strLine.At(0)) != '\\') {
+                break;
+            }
+            LineCursor<Unit> saved = st.strLine;
+            const View<Unit> word = TrimSpaces(GetNextWord(st.strLine).text);
+            View<Unit> parameter;
+            if (word.size() >= 2 && LookUpControlWord(word, &parameter) == Op::kUnicode) {
+                const auto low = ParseUnicodeParameter(parameter);
                 if (low && IsLowSurrogate(low->value)) {
                     const int32_t high = st.lUnicodeValue;
                     BeginUnicode(st, *low);
@@ -605,27 +734,30 @@ void ContinueUnicodeFallback(ConversionState& st) {
                                        static_cast<int32_t>(low->value - 0xDC00);
                     continue;
                 }
-                st.strLine = std::move(saved);
             }
+            st.strLine = std::move(saved);
         }
         break;
     }
     PutBackUnicodeReply(st);
 }
 
-void PutBackUnicodeReply(ConversionState& st) {
+template <class Unit>
+void PutBackUnicodeReply(ConversionState<Unit>& st) {
     // No character: 0, or half of a surrogate pair on its own.
     const int32_t value = st.lUnicodeValue;
     const bool character = value != 0 && !(value >= 0xD800 && value <= 0xDFFF);
-    std::u16string reply;
-    AppendReference(reply, character ? value : 0xFFFD);
-    reply.append(st.strUnicodeExtra);
+    Text<Unit> reply = Ascii<Unit>("&#");
+    AppendDecimal(reply, character ? value : 0xFFFD);
+    reply.push_back(static_cast<Unit>(';'));
+    st.strLine.PutBack(View<Unit>(st.strUnicodeExtra), false);
+    st.strLine.PutBack(View<Unit>(reply), true);
     st.strUnicodeExtra.clear();
     st.bUnicodePending = false;
-    st.strLine.PutBack(reply);
 }
 
-void ProcessWord(ConversionState& st, std::u16string_view word) {
+template <class Unit>
+void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word) {
     if (st.SkipCount > 0) {
         --st.SkipCount;
         return;
@@ -633,11 +765,21 @@ void ProcessWord(ConversionState& st, std::u16string_view word) {
     if (word.empty()) {
         return;
     }
-    if (IsControlWord(word)) {
-        ControlWord(st, word);
+    if (IsControlWord(word.text)) {
+        ControlWord(st, word.text);
     } else {
         WriteText(st, word);
     }
 }
+
+#define PLENQ_INTERPRETER(Unit)                                                        \
+    template Op LookUpControlWord(View<Unit>, View<Unit>*, std::string_view*);         \
+    template void PutBackUnicodeReply(ConversionState<Unit>&);                         \
+    template void ProcessWord(ConversionState<Unit>&, const Word<Unit>&);              \
+    template void WritePending(ConversionState<Unit>&, View<Unit>, const Word<Unit>&); \
+    template void ContinueUnicodeFallback(ConversionState<Unit>&);
+
+PLENQ_INTERPRETER(char)
+PLENQ_INTERPRETER(char16_t)
 
 }  // namespace plenq::converter

@@ -1,27 +1,69 @@
 // Interpretation of one RTF word at a time.
 #pragma once
 
-#include <string_view>
-
 #include "converter/conversion_state.h"
 
 namespace plenq::converter {
 
+// What a control word does, looked up in the keyword table.
+enum class Op : uint8_t {
+    kIgnore,
+    kBoldOn,
+    kBoldOff,
+    kItalicOn,
+    kItalicOff,
+    kUnderlineOn,
+    kUnderlineOff,
+    kStrikeOn,
+    kStrikeOff,
+    kSuperOn,
+    kSubOn,
+    kNoSuperSub,
+    kColorOff,  // \cf0
+    kColor,     // \cfN
+    kFontSize,  // \fsN
+    kFontFace,  // \fN
+    kPlain,
+    kParagraph,       // \par
+    kParagraphReset,  // \pard
+    kAlignCenter,
+    kAlignRight,
+    kBullet,
+    kListLevelBullet,  // \pnlvlblt
+    kListNumberText,   // \pntxta, \pntxtb: the next word is swallowed
+    kListText,         // \pntext
+    kTab,              // \tab, \cell: a tab character
+    kCharacter,        // a word that stands for a character: its reply
+    kLineBreak,        // \line, \row
+    kUnicodeSkip,      // \ucN
+    kUnicode,          // \uN
+};
+
+// The operation of a control word (the word trimmed of spaces, from its backslash on), and
+// for the words with a numeric parameter, the text of the parameter.
+// The reply of a word that stands for a character.
+template <class Unit>
+Op LookUpControlWord(View<Unit> word, View<Unit>* parameter, std::string_view* reply = nullptr);
+
 // Interprets one non-empty word: control words go to their handlers, text is written to
 // strHTML after the pending closing tags, breaks and opening tags.
-void ProcessWord(ConversionState& st, std::u16string_view word);
+template <class Unit>
+void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word);
 
 // Appends to strHTML the pending closing tags and breaks, then `openingTags` and `text`, and
 // empties the pending fields (opening tags still waiting are thereby dropped).
-void WritePending(ConversionState& st, std::u16string_view openingTags, std::u16string_view text);
+template <class Unit>
+void WritePending(ConversionState<Unit>& st, View<Unit> openingTags, const Word<Unit>& text);
 
 // After a "\uN" word: skips its fallback characters from the line and then puts the reply in
 // front of the line. Called by the word loop before it takes the next word, while
 // st.bUnicodePending or st.lFallbackLeft is set; the skipping goes on across lines. A high
 // surrogate at the end of a line waits for the next line, where its low half may follow.
-void ContinueUnicodeFallback(ConversionState& st);
+template <class Unit>
+void ContinueUnicodeFallback(ConversionState<Unit>& st);
 
 // Puts the pending reply of a "\uN" word in front of the line (at the end of the document).
-void PutBackUnicodeReply(ConversionState& st);
+template <class Unit>
+void PutBackUnicodeReply(ConversionState<Unit>& st);
 
 }  // namespace plenq::converter

@@ -1,0 +1,320 @@
+#include "converter/chunks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "converter/code_lists.h"
+#include "converter/document_run.h"
+
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define PLENQ_NO_THREADS 1  // MinGW's win32 thread model has no std::thread: chunks run in turn
+#else
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
+
+namespace plenq::converter {
+
+namespace {
+
+// The state of a run at a place where another run may meet it.
+template <class Unit>
+struct Checkpoint {
+    const Unit* at;
+    bool inLine;
+    size_t linesStart;
+    size_t linesEnd;
+    size_t outputLength;
+    ConversionFlow<Unit> flow;
+};
+
+template <class Unit>
+struct Chunk {
+    size_t start = 0;  // over the pieces joined
+    bool insideLine = false;
+    const Unit* startAt = nullptr;
+    const Unit* stopAt = nullptr;  // where the next chunk starts; null for the last one
+    std::unique_ptr<DocumentRun<Unit>> run;
+    std::vector<Checkpoint<Unit>> checkpoints;
+    std::exception_ptr error;  // what ended the run early
+    std::atomic<bool> done{false};
+};
+
+// Checkpoints thin out: every one of the first 32, then every 32nd, then every 1024th.
+bool Scheduled(size_t i) {
+    return i < 32 || (i < 1024 && i % 32 == 0) || i % 1024 == 0;
+}
+
+template <class Unit>
+bool IsParagraphReset(View<Unit> rest) {
+    return rest.size() >= 5 && Is(rest.substr(0, 5), "\\pard") &&
+           (rest.size() == 5 || !((Code(rest[5]) >= 'a' && Code(rest[5]) <= 'z') ||
+                                  (Code(rest[5]) >= 'A' && Code(rest[5]) <= 'Z')));
+}
+
+// The stops of a chunk's own run: checkpoints at line starts and at "\pard" words, and the end
+// at the start of the next chunk.
+template <class Unit>
+struct RecordingStops {
+    Chunk<Unit>& chunk;
+    size_t lineStarts = 0;
+    size_t resets = 0;
+
+    bool StopAt(const DocumentRun<Unit>& run, const Unit* at) {
+        if (chunk.stopAt != nullptr && at >= chunk.stopAt) {
+            return true;
+        }
+        const bool record = run.inLine
+                                ? IsParagraphReset(run.st.strLine.Rest()) && Scheduled(resets++)
+                                : Scheduled(lineStarts++);
+        if (record) {
+            chunk.checkpoints.push_back(Checkpoint<Unit>{at, run.inLine, run.lines.Position(),
+                                                         run.lines.End(), run.st.strHTML.size(),
+                                                         run.st});
+        }
+        return false;
+    }
+};
+
+// The stops of the true run going on into a chunk: at each of the chunk's checkpoints it
+// compares; without a match it ends where the chunk after it starts.
+template <class Unit>
+struct ComparingStops {
+    const Chunk<Unit>& chunk;
+    const Unit* limit;
+    size_t next = 0;
+    const Checkpoint<Unit>* met = nullptr;
+
+    bool StopAt(const DocumentRun<Unit>& run, const Unit* at) {
+        const auto& cps = chunk.checkpoints;
+        while (next < cps.size() && cps[next].at < at) {
+            ++next;
+        }
+        for (size_t k = next; k < cps.size() && cps[k].at == at; ++k) {
+            const Checkpoint<Unit>& cp = cps[k];
+            if (cp.inLine == run.inLine && cp.linesStart == run.lines.Position() &&
+                cp.linesEnd == run.lines.End() &&
+                SameFlow<Unit>(run.st, run.st.Tags, cp.flow, chunk.run->st.Tags)) {
+                met = &cp;
+                return true;
+            }
+        }
+        return limit != nullptr && at >= limit;
+    }
+};
+
+template <class Unit>
+void RunChunk(const DocumentSettings<Unit>& settings, const std::vector<View<Unit>>& pieces,
+              Chunk<Unit>& chunk) {
+    try {
+        std::vector<View<Unit>> line;
+        if (chunk.insideLine) {
+            chunk.run = std::make_unique<DocumentRun<Unit>>(
+                settings, DocumentLines<Unit>::InsideLine(pieces, chunk.start, line));
+            chunk.run->st.strLine.Reset(line);
+            chunk.run->inLine = true;
+        } else {
+            chunk.run = std::make_unique<DocumentRun<Unit>>(
+                settings, DocumentLines<Unit>::AtLineStart(pieces, chunk.start));
+        }
+        RecordingStops<Unit> stops{chunk};
+        RunLines(*chunk.run, stops);
+    } catch (...) {
+        chunk.error = std::current_exception();
+    }
+}
+
+// Where chunks start: at "\pard" near each k-th part of the document, either at the start of a
+// line or, in long lines, inside one.
+template <class Unit>
+void PlaceChunks(const DocumentPieces<Unit>& doc, const DocumentLines<Unit>& lines, size_t count,
+                 size_t chunkSize, std::vector<std::unique_ptr<Chunk<Unit>>>& chunks) {
+    const size_t total = lines.Size();
+    const Text<Unit> reset = Ascii<Unit>("\\pard");
+    size_t from = 0;
+    for (size_t k = 1; k < count; ++k) {
+        from = std::max(from, k * total / count);
+        size_t at = doc.Find(View<Unit>(reset), from);
+        while (at != View<Unit>::npos && at + 5 < total &&
+               ((Code(doc.At(at + 5)) >= 'a' && Code(doc.At(at + 5)) <= 'z') ||
+                (Code(doc.At(at + 5)) >= 'A' && Code(doc.At(at + 5)) <= 'Z'))) {
+            at = doc.Find(View<Unit>(reset), at + 1);
+        }
+        if (at == View<Unit>::npos || total - at < chunkSize / 2) {
+            break;
+        }
+        // A line start when only spaces stand between it and a CR LF before.
+        size_t b = at;
+        while (b > 0 && Code(doc.At(b - 1)) == ' ') {
+            --b;
+        }
+        bool lineStart = false;
+        size_t r = b;
+        while (r > 0 && (Code(doc.At(r - 1)) == '\r' || Code(doc.At(r - 1)) == '\n')) {
+            if (Code(doc.At(r - 1)) == '\n' && r >= 2 && Code(doc.At(r - 2)) == '\r') {
+                lineStart = true;
+            }
+            --r;
+        }
+        auto chunk = std::make_unique<Chunk<Unit>>();
+        chunk->insideLine = !lineStart;
+        // A line start is where the rest of the document starts after the line before it
+        // ends: after the CR and LF, before the spaces.
+        chunk->start = lineStart ? b : at;
+        chunk->startAt = lines.PointerAt(chunk->start);
+        chunks.back()->stopAt = chunk->startAt;
+        chunks.push_back(std::move(chunk));
+        from = at + chunkSize;
+    }
+}
+
+// Runs `work(i)` for i = 1 ... n - 1 on up to `threads` - 1 threads, in order of i as far as
+// they go, marking each chunk done.
+template <class Unit, class Work>
+class ChunkWorkers {
+  public:
+    ChunkWorkers(std::vector<std::unique_ptr<Chunk<Unit>>>& chunks, unsigned threads, Work work)
+        : chunks_(chunks), work_(work) {
+#ifndef PLENQ_NO_THREADS
+        const size_t n = std::min<size_t>(threads > 1 ? threads - 1 : 1, chunks.size() - 1);
+        for (size_t t = 0; t < n; ++t) {
+            threads_.emplace_back([this] { Loop(); });
+        }
+#else
+        (void)threads;
+#endif
+    }
+    ~ChunkWorkers() {
+#ifndef PLENQ_NO_THREADS
+        next_.store(chunks_.size());
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+#endif
+    }
+    // Waits until chunk i is done (or does it here).
+    void Wait(size_t i) {
+#ifndef PLENQ_NO_THREADS
+        std::unique_lock<std::mutex> lock(mutex_);
+        doneChanged_.wait(lock, [&] { return chunks_[i]->done.load(); });
+#else
+        work_(i);
+        chunks_[i]->done = true;
+#endif
+    }
+
+  private:
+#ifndef PLENQ_NO_THREADS
+    void Loop() {
+        for (;;) {
+            const size_t i = next_.fetch_add(1);
+            if (i >= chunks_.size()) {
+                return;
+            }
+            work_(i);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                chunks_[i]->done = true;
+            }
+            doneChanged_.notify_all();
+        }
+    }
+    std::atomic<size_t> next_{1};
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable doneChanged_;
+#endif
+    std::vector<std::unique_ptr<Chunk<Unit>>>& chunks_;
+    Work work_;
+};
+
+}  // namespace
+
+unsigned ProcessorCount() {
+#ifndef PLENQ_NO_THREADS
+    return std::max(1u, std::thread::hardware_concurrency());
+#else
+    return 1;
+#endif
+}
+
+template <class Unit>
+Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const DocumentPieces<Unit>& doc,
+                           unsigned threads, size_t chunkSize) {
+    const std::vector<View<Unit>>& pieces = doc.Pieces();
+    const DocumentLines<Unit> whole(pieces);
+    const size_t count = std::min<size_t>(3 * static_cast<size_t>(threads),
+                                          std::max<size_t>(1, whole.Size() / chunkSize));
+    std::vector<std::unique_ptr<Chunk<Unit>>> chunks;
+    chunks.push_back(std::make_unique<Chunk<Unit>>());
+    PlaceChunks(doc, whole, count, chunkSize, chunks);
+
+    // The first chunk is the true run; it stops where the second one starts.
+    DocumentRun<Unit> first(settings, whole);
+    first.st.strHTML.reserve(2 * whole.Size() / chunks.size() + 64);
+    std::vector<Text<Unit>> parts;  // the result, in order
+    std::vector<size_t> skips;      // units at the start of each part that are not taken
+    {
+        auto work = [&](size_t i) { RunChunk(settings, pieces, *chunks[i]); };
+        ChunkWorkers<Unit, decltype(work)> workers(chunks, threads, work);
+        struct {
+            const Unit* limit;
+            bool StopAt(const DocumentRun<Unit>&, const Unit* at) {
+                return limit != nullptr && at >= limit;
+            }
+        } firstStops{chunks[0]->stopAt};
+        DocumentRun<Unit>* truth = &first;
+        RunLines(first, firstStops);
+        for (size_t i = 1; i < chunks.size(); ++i) {
+            workers.Wait(i);
+            Chunk<Unit>& chunk = *chunks[i];
+            // The true run goes on from here with output of its own.
+            parts.push_back(std::move(truth->st.strHTML));
+            skips.push_back(0);
+            truth->st.strHTML = Text<Unit>();
+            ComparingStops<Unit> stops{chunk, i + 1 < chunks.size() ? chunk.stopAt : nullptr};
+            RunLines(*truth, stops);
+            if (stops.met == nullptr) {
+                continue;  // no place where they agree: the true run went through the chunk
+            }
+            if (chunk.error) {
+                std::rethrow_exception(chunk.error);  // the true run would meet it too
+            }
+            parts.push_back(std::move(truth->st.strHTML));
+            skips.push_back(0);
+            parts.push_back(std::move(chunk.run->st.strHTML));
+            skips.push_back(stops.met->outputLength);
+            chunk.run->st.strHTML = Text<Unit>();
+            truth = chunk.run.get();
+        }
+        // The end of the document: breaks that no text follows leave no trace, the codes still
+        // open are closed.
+        ConversionState<Unit>& st = truth->st;
+        st.strHTML.append(st.strCloseTags);
+        AppendAllClosingTags(st, st.strHTML);
+        parts.push_back(std::move(st.strHTML));
+        skips.push_back(0);
+    }
+    size_t size = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        size += parts[k].size() - skips[k];
+    }
+    Text<Unit> result;
+    result.reserve(size);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        result.append(View<Unit>(parts[k]).substr(skips[k]));
+        Text<Unit>().swap(parts[k]);
+    }
+    return result;
+}
+
+template Text<char> ConvertInChunks(const DocumentSettings<char>&, const DocumentPieces<char>&,
+                                    unsigned, size_t);
+template Text<char16_t> ConvertInChunks(const DocumentSettings<char16_t>&,
+                                        const DocumentPieces<char16_t>&, unsigned, size_t);
+
+}  // namespace plenq::converter

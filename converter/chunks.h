@@ -1,0 +1,25 @@
+// Large documents converted in chunks on several threads, with the same result as one pass.
+#pragma once
+
+#include "converter/conversion_state.h"
+#include "converter/header_groups.h"
+
+namespace plenq::converter {
+
+// Below this many units a document is converted in one pass whatever the threads.
+constexpr size_t kChunkedConversionMinimum = 4u << 20;
+
+// The HTML of the prepared document, converted on up to `threads` threads. Each chunk after
+// the first starts at a paragraph ("\pard") from a fresh state while the chunks before it
+// run; then, in order, the true state at the end of a chunk runs on into the next one until
+// it equals that chunk's own state at the same place, and the chunk's HTML from there on is
+// taken as it is. Without such a place the true state runs through the whole chunk.
+// The number of processor cores, at least 1.
+unsigned ProcessorCount();
+
+// `chunkSize` is the least length of a chunk (smaller for tests).
+template <class Unit>
+Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const DocumentPieces<Unit>& doc,
+                           unsigned threads, size_t chunkSize = 1u << 20);
+
+}  // namespace plenq::converter

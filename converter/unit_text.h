@@ -1,0 +1,225 @@
+// Text of the converter in either code unit: Windows-1252 bytes in and UTF-8 out (the tool
+// and the byte entry point), or UTF-16 in and UTF-16 out (the DLL). The algorithm only ever
+// tests ASCII characters, and a Windows-1252 byte stands for exactly one UTF-16 unit, so
+// positions and lengths are the same in both; only writing document text differs.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace plenq::converter {
+
+template <class Unit>
+using Text = std::basic_string<Unit>;
+template <class Unit>
+using View = std::basic_string_view<Unit>;
+
+// The unit as a number, 0 to 255 for bytes.
+template <class Unit>
+constexpr uint32_t Code(Unit u) {
+    return static_cast<std::make_unsigned_t<Unit>>(u);
+}
+
+// A word or text equal to an ASCII literal.
+template <class Unit>
+constexpr bool Is(View<Unit> text, std::string_view ascii) {
+    if (text.size() != ascii.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < ascii.size(); ++i) {
+        if (Code(text[i]) != static_cast<unsigned char>(ascii[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Unit>
+constexpr bool StartsWith(View<Unit> text, std::string_view ascii) {
+    return text.size() >= ascii.size() && Is(text.substr(0, ascii.size()), ascii);
+}
+
+// Appends ASCII text (tags, entities, numbers).
+template <class Unit>
+void AppendAscii(Text<Unit>& out, std::string_view ascii) {
+    if constexpr (std::is_same_v<Unit, char>) {
+        out.append(ascii);
+    } else {
+        const size_t at = out.size();
+        out.resize(at + ascii.size());
+        for (size_t i = 0; i < ascii.size(); ++i) {
+            out[at + i] = static_cast<char16_t>(static_cast<unsigned char>(ascii[i]));
+        }
+    }
+}
+
+// The same text in the other code unit, for ASCII literals.
+template <class Unit>
+Text<Unit> Ascii(std::string_view ascii) {
+    Text<Unit> t;
+    AppendAscii(t, ascii);
+    return t;
+}
+
+// The UTF-8 form of each Windows-1252 byte from 0x80 up, as up to three bytes and a length.
+struct Utf8Of1252 {
+    char bytes[128][3];
+    uint8_t length[128];
+};
+extern const Utf8Of1252 kUtf8Of1252;
+
+// Which bytes the writing of document text looks at: the three escaped characters, the double
+// quote (escaped in attribute values) and every byte from 0x80 up (bytes only).
+inline constexpr uint8_t kPlainByte = 0, kEscapeByte = 1, kQuoteByte = 2, kHighByte = 3;
+struct ByteClasses {
+    uint8_t of[256];
+    constexpr ByteClasses() : of() {
+        of[static_cast<unsigned char>('&')] = of[static_cast<unsigned char>('<')] =
+            of[static_cast<unsigned char>('>')] = kEscapeByte;
+        of[static_cast<unsigned char>('"')] = kQuoteByte;
+        for (int b = 0x80; b < 256; ++b) {
+            of[b] = kHighByte;
+        }
+    }
+};
+inline constexpr ByteClasses kByteClasses;
+
+inline void AppendEntityOf(std::string& out, char c) {
+    switch (c) {
+        case '&':
+            out.append("&amp;", 5);
+            break;
+        case '<':
+            out.append("&lt;", 4);
+            break;
+        case '>':
+            out.append("&gt;", 4);
+            break;
+        default:
+            out.append("&quot;", 6);
+    }
+}
+
+// Eight bytes at a time: whether any of them is one that writing looks at.
+inline bool AnySpecialByte(uint64_t x, bool escape) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    auto hasByte = [](uint64_t v, unsigned char b) {
+        const uint64_t y = v ^ (kOnes * b);
+        return (y - kOnes) & ~y & kHigh;
+    };
+    uint64_t special = x & kHigh;
+    if (escape) {
+        special |= hasByte(x, '&') | hasByte(x, '<') | hasByte(x, '>') | hasByte(x, '"');
+    }
+    return special != 0;
+}
+
+// Appends document text: "&", "<" and ">" as entities when `escape`, the double quote too when
+// `quotes`; bytes are read as Windows-1252 and written as UTF-8.
+inline void AppendSource(std::string& out, std::string_view text, bool escape, bool quotes) {
+    const uint8_t limit = escape ? (quotes ? kQuoteByte : kEscapeByte) : kPlainByte;
+    const size_t n = text.size();
+    const char* data = text.data();
+    // Plain ASCII, the common case, goes out in one piece.
+    size_t plain = 0;
+    for (; plain + 8 <= n; plain += 8) {
+        uint64_t x;
+        std::memcpy(&x, data + plain, 8);
+        if (AnySpecialByte(x, escape)) {
+            break;
+        }
+    }
+    if (plain + 8 > n) {
+        while (plain < n && kByteClasses.of[static_cast<unsigned char>(data[plain])] == 0) {
+            ++plain;
+        }
+        if (plain == n) {
+            out.append(data, n);
+            return;
+        }
+    }
+    size_t run = 0;  // start of the bytes not yet written
+    for (size_t i = plain; i < n; ++i) {
+        const uint8_t cls = kByteClasses.of[static_cast<unsigned char>(data[i])];
+        if (cls == kPlainByte) {
+            continue;
+        }
+        if (cls == kHighByte) {
+            out.append(data + run, i - run);
+            const auto& utf8 = kUtf8Of1252;
+            const int b = static_cast<unsigned char>(data[i]) - 0x80;
+            out.append(utf8.bytes[b], utf8.length[b]);
+            run = i + 1;
+        } else if (cls <= limit) {
+            out.append(data + run, i - run);
+            AppendEntityOf(out, data[i]);
+            run = i + 1;
+        }
+    }
+    out.append(data + run, n - run);
+}
+
+// Appends text that is already in the form of the output (UTF-16, or UTF-8 for bytes), with
+// "&", "<", ">" and, when asked, the double quote as entities when `escape`.
+template <class Unit>
+void AppendEscapedText(Text<Unit>& out, View<Unit> text, bool escape, bool quotes) {
+    if (!escape) {
+        out.append(text);
+        return;
+    }
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint32_t c = Code(text[i]);
+        if (c >= 0x80 || kByteClasses.of[c] == kPlainByte ||
+            (kByteClasses.of[c] == kQuoteByte && !quotes)) {
+            continue;
+        }
+        out.append(text.substr(run, i - run));
+        switch (c) {
+            case '&':
+                AppendAscii(out, "&amp;");
+                break;
+            case '<':
+                AppendAscii(out, "&lt;");
+                break;
+            case '>':
+                AppendAscii(out, "&gt;");
+                break;
+            default:
+                AppendAscii(out, "&quot;");
+        }
+        run = i + 1;
+    }
+    out.append(text.substr(run));
+}
+
+// UTF-16 document text is already in the form of the output.
+inline void AppendSource(std::u16string& out, std::u16string_view text, bool escape, bool quotes) {
+    AppendEscapedText<char16_t>(out, text, escape, quotes);
+}
+
+// Appends decimal digits.
+template <class Unit>
+void AppendDecimal(Text<Unit>& out, int64_t value) {
+    char digits[24];
+    size_t n = 0;
+    const bool negative = value < 0;
+    uint64_t v =
+        negative ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative) {
+        out.push_back(static_cast<Unit>('-'));
+    }
+    while (n > 0) {
+        out.push_back(static_cast<Unit>(digits[--n]));
+    }
+}
+
+}  // namespace plenq::converter
