@@ -194,7 +194,7 @@ void ResetFontState(ConversionState<Unit>& st) {
     st.lColor = 0;
     st.lFace = -1;
     st.lFontSize = 0;
-    st.lCodePageFont = -1;
+    st.bCodePageFont = false;
 }
 
 template <class Unit>
@@ -228,7 +228,8 @@ bool SameFlow(const ConversionFlow<Unit>& a, const TagTable<Unit>& aTags,
         a.lPendingBreaks != b.lPendingBreaks || a.SkipCount != b.SkipCount ||
         a.bLineStart != b.bLineStart || a.bParPending != b.bParPending ||
         a.SkipDepth != b.SkipDepth || a.lFontSize != b.lFontSize || a.lColor != b.lColor ||
-        a.lFace != b.lFace || a.lCodePageFont != b.lCodePageFont ||
+        a.lFace != b.lFace || a.bCodePageFont != b.bCodePageFont ||
+        (a.bCodePageFont && a.lCodePageFont != b.lCodePageFont) ||
         a.lUnicodeSkip != b.lUnicodeSkip || a.lFallbackLeft != b.lFallbackLeft ||
         a.bUnicodePending != b.bUnicodePending || a.lUnicodeValue != b.lUnicodeValue) {
         return false;

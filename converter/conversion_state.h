@@ -219,6 +219,7 @@ struct DocumentSettings {
     // Code pages of the "\'hh" escapes: each font's (parallel to FontTable), and the one in
     // force where no font is (the document's default font's, else the document's own).
     std::vector<EscapeCodePage> FontCodePages{1};
+    EscapeCodePage DocumentCodePage;  // "\ansicpgN"
     EscapeCodePage DefaultCodePage;
 };
 
@@ -242,8 +243,9 @@ struct ConversionFlow {
     int32_t lColor = 0;
     int32_t lFace = -1;
     int32_t lFontSize = 0;
-    // Font of the last "\fN" word (also with faces off), -1 since the last reset.
-    int32_t lCodePageFont = -1;
+    // Font of the last "\fN" word (also with faces off) since the last reset of the font.
+    bool bCodePageFont = false;
+    int32_t lCodePageFont = 0;
     // Unicode characters ("\uN"): the fallback length set by "\uc", the fallback characters
     // still to skip, and the reply waiting to be put in front of the line once they are gone.
     int32_t lUnicodeSkip = 1;

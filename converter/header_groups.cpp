@@ -237,6 +237,7 @@ DocumentPieces<Unit> PrepareDocument(View<Unit> rtf, DocumentSettings<Unit>& set
     const EscapeCodePage documentPage =
         EscapeCodePage::Find(NumberAfterIn(text, "\\ansicpg").value_or(1252));
     const std::optional<int64_t> defaultFont = NumberAfterIn(text, "\\deff");
+    settings.DocumentCodePage = documentPage;
     settings.DefaultCodePage = documentPage;
     settings.FontCodePages.assign(1, documentPage);
 

@@ -4,8 +4,10 @@
 #include <iterator>
 #include <optional>
 
+#include "common/text_encoding.h"
 #include "converter/char_entities.h"
 #include "converter/code_lists.h"
+#include "converter/escape_code_pages.h"
 #include "converter/text_operations.h"
 #include "converter/tokenizer.h"
 
@@ -284,8 +286,28 @@ void SetFontSize(ConversionState<Unit>& st, int32_t n) {
     RebuildFontString(st);
 }
 
+// The font whose code page the escapes are read in.
+template <class Unit>
+void SelectCodePageFont(ConversionState<Unit>& st, int32_t n) {
+    st.bCodePageFont = true;
+    st.lCodePageFont = n;
+}
+
+// "\fN" while faces are off: only the code page follows the font. A number beyond 32 bits names
+// no font of the table (with faces on it is an overflow).
+template <class Unit>
+void SelectFontWithoutFace(ConversionState<Unit>& st, View<Unit> parameter) {
+    bool overflow = false;
+    if (const auto n = ParseNumericParameter(parameter, overflow)) {
+        SelectCodePageFont(st, *n);
+    } else if (overflow) {
+        SelectCodePageFont(st, INT32_MAX);
+    }
+}
+
 template <class Unit>
 void SetFontFace(ConversionState<Unit>& st, int32_t n) {
+    SelectCodePageFont(st, n);
     // A number beyond the table (tables with gaps are common) gives no face.
     const auto& fonts = st.settings->FontTable;
     st.lFace = (n >= 0 && n < static_cast<int64_t>(fonts.size())) ? n : -1;
@@ -361,8 +383,70 @@ void SymbolWord(ConversionState<Unit>& st, std::string_view reply, View<Unit> wo
     st.strLine.PutBack(View<Unit>(Ascii<Unit>(reply)), true);
 }
 
+// The code page of the current font, of a font outside the table the document's, and with no
+// font selected the default one.
+template <class Unit>
+const EscapeCodePage& CurrentCodePage(const ConversionState<Unit>& st) {
+    const DocumentSettings<Unit>& settings = *st.settings;
+    if (!st.bCodePageFont) {
+        return settings.DefaultCodePage;
+    }
+    if (st.lCodePageFont >= 0 &&
+        st.lCodePageFont < static_cast<int64_t>(settings.FontCodePages.size())) {
+        return settings.FontCodePages[static_cast<size_t>(st.lCodePageFont)];
+    }
+    return settings.DocumentCodePage;
+}
+
+// The line as characters for FindTrailByte: bytes read as Windows-1252, as a host reads them.
+template <class Unit>
+struct LineCharacters {
+    const LineCursor<Unit>& line;
+    size_t Length() const { return line.Length(); }
+    char16_t At(size_t i) const {
+        if constexpr (std::is_same_v<Unit, char>) {
+            return Windows1252Char(static_cast<uint8_t>(line.At(i)));
+        } else {
+            return line.At(i);
+        }
+    }
+};
+
+// An escape in a code page other than Windows-1252: the character as a decimal reference. A
+// lead byte takes the trail byte that follows it in the line; a byte or pair without a
+// character (or one without its trail) gives U+FFFD.
+template <class Unit>
+void CodePageEscape(ConversionState<Unit>& st, const EscapeCodePage& page, View<Unit> code) {
+    const int hi = code.size() == 2 ? HexDigitValue(code[0]) : -1;
+    const int lo = code.size() == 2 ? HexDigitValue(code[1]) : -1;
+    if (hi < 0 || lo < 0) {
+        return;  // like an escape without a reply
+    }
+    const uint8_t byte = static_cast<uint8_t>(hi * 16 + lo);
+    char16_t c;
+    if (page.IsLeadByte(byte)) {
+        const std::optional<TrailByte> trail = FindTrailByte(LineCharacters<Unit>{st.strLine}, 0);
+        if (trail) {
+            st.strLine.Drop(trail->length);
+            c = page.Decode(byte, trail->byte);
+        } else {
+            c = 0xFFFD;
+        }
+    } else {
+        c = page.Decode(byte);
+    }
+    Text<Unit> reply = Ascii<Unit>("&#");
+    AppendDecimal(reply, c != 0 ? c : 0xFFFD);
+    reply.push_back(static_cast<Unit>(';'));
+    st.strLine.PutBack(View<Unit>(reply), true);
+}
+
 template <class Unit>
 void HexEscape(ConversionState<Unit>& st, View<Unit> word) {
+    if (const EscapeCodePage& page = CurrentCodePage(st); !page.IsWindows1252()) {
+        CodePageEscape(st, page, word.substr(2));
+        return;
+    }
     const View<Unit> reply = GetCharEntity(word.substr(2));
     if (StartsWith(reply, kRtfReplyPrefix)) {
         Text<Unit> rtf(reply.substr(kRtfReplyPrefix.size()));
@@ -594,10 +678,10 @@ void ControlWord(ConversionState<Unit>& st, View<Unit> word) {
             }
             return;
         case Op::kFontFace:
-            if (st.settings->bUseFaces) {
-                if (const auto n = ParseNumericParameter(parameter)) {
-                    SetFontFace(st, *n);
-                }
+            if (!st.settings->bUseFaces) {
+                SelectFontWithoutFace(st, parameter);
+            } else if (const auto n = ParseNumericParameter(parameter)) {
+                SetFontFace(st, *n);
             }
             return;
         case Op::kPlain:

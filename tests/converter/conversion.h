@@ -43,9 +43,9 @@ inline void ExpectSameOutcome(const Outcome& other, const Outcome& expected, con
 }
 
 // Converts through both overloads of ConvertRTF, the view one (which the DLL calls) and the
-// one that takes over the buffer (which the tool calls), and in the Windows test program
-// through the DLL too; expects the same HTML or the same error from all of them. Returns the
-// HTML or raises the error.
+// one that takes over the buffer, through the byte entry point (which the tool calls), and in
+// the Windows test program through the DLL too; expects the same HTML or the same error from all of
+// them. Returns the HTML or raises the error.
 inline std::u16string ConvertAllWays(std::u16string_view rtf, std::u16string_view options) {
     const Outcome view = OutcomeOf([&] { return ConvertRTF(rtf, options); });
     ExpectSameOutcome(OutcomeOf([&] { return ConvertRTF(std::u16string(rtf), options); }), view,
@@ -54,6 +54,20 @@ inline std::u16string ConvertAllWays(std::u16string_view rtf, std::u16string_vie
     ExpectSameOutcome(OutcomeOf([&] { return ConvertThroughDll(rtf, options); }), view,
                       "RTF_TO_HTML");
 #endif
+    // The byte form (the tool's) on the same document as Windows-1252 bytes, where it has them.
+    bool bytes = true;
+    for (char16_t c : rtf) {
+        bytes = bytes && Windows1252Byte(c) >= 0;
+    }
+    if (bytes) {
+        const std::string rtfBytes = EncodeWindows1252(rtf);
+        const std::string optionBytes = EncodeUtf8(options);
+        ExpectSameOutcome(
+            OutcomeOf([&] {
+                return DecodeUtf8(ConvertRtfToHtml(rtfBytes, std::string_view(optionBytes)));
+            }),
+            view, "the byte entry point");
+    }
     if (view.error != 0) {
         throw RunTimeError(view.error);
     }

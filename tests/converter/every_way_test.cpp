@@ -122,14 +122,22 @@ constexpr const char16_t* kPieces[] = {
     u"\u4e2d",
     u"\\line",
     u"\\~x",
+    u"\\f2",
+    u"\\f3",
+    u"\\'82\\'a0",
+    u"\\'81",
+    u"\\'c8",
 };
 
 std::u16string GeneratedDocument(std::mt19937& random) {
     std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
     std::uniform_int_distribution<int> words(0, 30);
     std::uniform_int_distribution<int> paragraphs(1, 60);
+    // Some documents in another code page, with fonts in others again.
     std::u16string doc =
-        u"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}"
+        random() % 3 == 0 ? u"{\\rtf1\\ansi\\ansicpg1251\\deff3" : u"{\\rtf1\\ansi";
+    doc +=
+        u"{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}{\\f2\\fcharset128 MS;}{\\f3\\fcharset238 CE;}}"
         u"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n";
     const int n = paragraphs(random);
     for (int p = 0; p < n; ++p) {
