@@ -64,7 +64,7 @@ struct RecordingStops {
     size_t lineStarts = 0;
     size_t resets = 0;
 
-    bool StopAt(const DocumentRun<Unit>& run, const Unit* at) {
+    bool StopAt(DocumentRun<Unit>& run, const Unit* at) {
         if (chunk.stopAt != nullptr && at >= chunk.stopAt) {
             return true;
         }
@@ -89,7 +89,7 @@ struct ComparingStops {
     size_t next = 0;
     const Checkpoint<Unit>* met = nullptr;
 
-    bool StopAt(const DocumentRun<Unit>& run, const Unit* at) {
+    bool StopAt(DocumentRun<Unit>& run, const Unit* at) {
         const auto& cps = chunk.checkpoints;
         while (next < cps.size() && cps[next].at < at) {
             ++next;
@@ -177,8 +177,9 @@ void PlaceChunks(const DocumentPieces<Unit>& doc, const DocumentLines<Unit>& lin
 template <class Unit, class Work>
 class ChunkWorkers {
   public:
-    ChunkWorkers(std::vector<std::unique_ptr<Chunk<Unit>>>& chunks, unsigned threads, Work work)
-        : chunks_(chunks), work_(work) {
+    ChunkWorkers(std::vector<std::unique_ptr<Chunk<Unit>>>& chunks, unsigned threads,
+                 size_t lookAhead, Work work)
+        : lookAhead_(lookAhead), chunks_(chunks), work_(work) {
 #ifndef PLENQ_NO_THREADS
         const size_t n = std::min<size_t>(threads > 1 ? threads - 1 : 1, chunks.size() - 1);
         for (size_t t = 0; t < n; ++t) {
@@ -190,16 +191,24 @@ class ChunkWorkers {
     }
     ~ChunkWorkers() {
 #ifndef PLENQ_NO_THREADS
-        next_.store(chunks_.size());
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            next_.store(chunks_.size());
+        }
+        doneChanged_.notify_all();
         for (std::thread& t : threads_) {
             t.join();
         }
 #endif
     }
-    // Waits until chunk i is done (or does it here).
+    // Waits until chunk i is done (or does it here). With a look-ahead, no chunk more than
+    // that many after the one waited for is started.
     void Wait(size_t i) {
 #ifndef PLENQ_NO_THREADS
         std::unique_lock<std::mutex> lock(mutex_);
+        waitedFor_ = i;
+        doneChanged_.notify_all();
         doneChanged_.wait(lock, [&] { return chunks_[i]->done.load(); });
 #else
         work_(i);
@@ -215,6 +224,13 @@ class ChunkWorkers {
             if (i >= chunks_.size()) {
                 return;
             }
+            if (lookAhead_ > 0) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                doneChanged_.wait(lock, [&] { return i <= waitedFor_ + lookAhead_ || stopping_; });
+                if (stopping_) {
+                    return;
+                }
+            }
             work_(i);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -224,10 +240,13 @@ class ChunkWorkers {
         }
     }
     std::atomic<size_t> next_{1};
+    size_t waitedFor_ = 0;
+    bool stopping_ = false;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable doneChanged_;
 #endif
+    size_t lookAhead_;
     std::vector<std::unique_ptr<Chunk<Unit>>>& chunks_;
     Work work_;
 };
@@ -244,11 +263,14 @@ unsigned ProcessorCount() {
 
 template <class Unit>
 Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const DocumentPieces<Unit>& doc,
-                           unsigned threads, size_t chunkSize) {
+                           unsigned threads, size_t chunkSize, PieceSink<Unit>* sink) {
     const std::vector<View<Unit>>& pieces = doc.Pieces();
     const DocumentLines<Unit> whole(pieces);
-    const size_t count = std::min<size_t>(3 * static_cast<size_t>(threads),
-                                          std::max<size_t>(1, whole.Size() / chunkSize));
+    // A few chunks per thread, so that they share the work evenly, and more in a very large
+    // document, so that the HTML handed out as it comes leaves little in memory.
+    const size_t count = std::min<size_t>(
+        std::max<size_t>(3 * static_cast<size_t>(threads), whole.Size() / (4u << 20)),
+        std::max<size_t>(1, whole.Size() / chunkSize));
     std::vector<std::unique_ptr<Chunk<Unit>>> chunks;
     chunks.push_back(std::make_unique<Chunk<Unit>>());
     PlaceChunks(doc, whole, count, chunkSize, chunks);
@@ -258,12 +280,23 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
     first.st.strHTML.reserve(2 * whole.Size() / chunks.size() + 64);
     std::vector<Text<Unit>> parts;  // the result, in order
     std::vector<size_t> skips;      // units at the start of each part that are not taken
+    // Each part is final once taken: with a sink it goes out at once.
+    auto take = [&](Text<Unit>&& part, size_t skip) {
+        if (sink != nullptr) {
+            sink->Write(View<Unit>(part).substr(skip));
+            Text<Unit>().swap(part);
+            return;
+        }
+        parts.push_back(std::move(part));
+        skips.push_back(skip);
+    };
     {
         auto work = [&](size_t i) { RunChunk(settings, pieces, *chunks[i]); };
-        ChunkWorkers<Unit, decltype(work)> workers(chunks, threads, work);
+        ChunkWorkers<Unit, decltype(work)> workers(chunks, threads,
+                                                   sink != nullptr ? 2 * threads : 0, work);
         struct {
             const Unit* limit;
-            bool StopAt(const DocumentRun<Unit>&, const Unit* at) {
+            bool StopAt(DocumentRun<Unit>&, const Unit* at) {
                 return limit != nullptr && at >= limit;
             }
         } firstStops{chunks[0]->stopAt};
@@ -273,8 +306,7 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
             workers.Wait(i);
             Chunk<Unit>& chunk = *chunks[i];
             // The true run goes on from here with output of its own.
-            parts.push_back(std::move(truth->st.strHTML));
-            skips.push_back(0);
+            take(std::move(truth->st.strHTML), 0);
             truth->st.strHTML = Text<Unit>();
             ComparingStops<Unit> stops{chunk, i + 1 < chunks.size() ? chunk.stopAt : nullptr};
             RunLines(*truth, stops);
@@ -284,10 +316,8 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
             if (chunk.error) {
                 std::rethrow_exception(chunk.error);  // the true run would meet it too
             }
-            parts.push_back(std::move(truth->st.strHTML));
-            skips.push_back(0);
-            parts.push_back(std::move(chunk.run->st.strHTML));
-            skips.push_back(stops.met->outputLength);
+            take(std::move(truth->st.strHTML), 0);
+            take(std::move(chunk.run->st.strHTML), stops.met->outputLength);
             chunk.run->st.strHTML = Text<Unit>();
             truth = chunk.run.get();
         }
@@ -296,8 +326,7 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
         ConversionState<Unit>& st = truth->st;
         st.strHTML.append(st.strCloseTags);
         AppendAllClosingTags(st, st.strHTML);
-        parts.push_back(std::move(st.strHTML));
-        skips.push_back(0);
+        take(std::move(st.strHTML), 0);
     }
     size_t size = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -313,8 +342,9 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
 }
 
 template Text<char> ConvertInChunks(const DocumentSettings<char>&, const DocumentPieces<char>&,
-                                    unsigned, size_t);
+                                    unsigned, size_t, PieceSink<char>*);
 template Text<char16_t> ConvertInChunks(const DocumentSettings<char16_t>&,
-                                        const DocumentPieces<char16_t>&, unsigned, size_t);
+                                        const DocumentPieces<char16_t>&, unsigned, size_t,
+                                        PieceSink<char16_t>*);
 
 }  // namespace plenq::converter

@@ -17,9 +17,21 @@ constexpr size_t kChunkedConversionMinimum = 4u << 20;
 // The number of processor cores, at least 1.
 unsigned ProcessorCount();
 
-// `chunkSize` is the least length of a chunk (smaller for tests).
+// Receives the HTML in pieces, in order.
+template <class Unit>
+class PieceSink {
+  public:
+    virtual void Write(View<Unit> piece) = 0;
+
+  protected:
+    ~PieceSink() = default;
+};
+
+// `chunkSize` is the least length of a chunk (smaller for tests). With a sink the HTML goes to
+// it piece by piece as each becomes final, and the result is empty.
 template <class Unit>
 Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const DocumentPieces<Unit>& doc,
-                           unsigned threads, size_t chunkSize = 1u << 20);
+                           unsigned threads, size_t chunkSize = 1u << 20,
+                           PieceSink<Unit>* sink = nullptr);
 
 }  // namespace plenq::converter

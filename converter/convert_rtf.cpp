@@ -7,6 +7,7 @@
 #include "common/run_time_error.h"
 #include "common/scan.h"
 #include "common/text_encoding.h"
+#include "converter/body_errors.h"
 #include "converter/chunks.h"
 #include "converter/code_lists.h"
 #include "converter/conversion_state.h"
@@ -39,6 +40,28 @@ DocumentSettings<Unit> SettingsOf(const HtmlOptions& options) {
     return settings;
 }
 
+// The end of the document: breaks that no text follows leave no trace, the codes still open
+// are closed.
+template <class Unit>
+void Finish(ConversionState<Unit>& st) {
+    st.strHTML.append(st.strCloseTags);
+    AppendAllClosingTags(st, st.strHTML);
+}
+
+// The prepared document in one pass.
+template <class Unit>
+Text<Unit> ConvertPrepared(const DocumentSettings<Unit>& settings,
+                           const DocumentPieces<Unit>& doc) {
+    DocumentRun<Unit> run(settings, DocumentLines<Unit>(doc.Pieces()));
+    ConversionState<Unit>& st = run.st;
+    // Pages of the reserve that the output never reaches are never touched.
+    st.strHTML.reserve(2 * doc.Size() + 64);
+    NoStops stops;
+    RunLines(run, stops);
+    Finish(st);
+    return std::move(st.strHTML);
+}
+
 template <class Unit>
 Text<Unit> Convert(View<Unit> rtf, DocumentSettings<Unit> settings, unsigned threads,
                    size_t chunkSize = 0) {
@@ -49,18 +72,29 @@ Text<Unit> Convert(View<Unit> rtf, DocumentSettings<Unit> settings, unsigned thr
     if (threads > 1 && doc.Size() >= kChunkedConversionMinimum) {
         return ConvertInChunks(settings, doc, threads);
     }
-    DocumentRun<Unit> run(settings, DocumentLines<Unit>(doc.Pieces()));
-    ConversionState<Unit>& st = run.st;
-    // Pages of the reserve that the output never reaches are never touched.
-    st.strHTML.reserve(2 * doc.Size() + 64);
-    NoStops stops;
-    RunLines(run, stops);
-    // The end of the document: breaks that no text follows leave no trace, the codes still
-    // open are closed.
-    st.strHTML.append(st.strCloseTags);
-    AppendAllClosingTags(st, st.strHTML);
-    return std::move(st.strHTML);
+    return ConvertPrepared(settings, doc);
 }
+
+// The stops of a conversion handed out in pieces: none, but the HTML goes out whenever a
+// megabyte of it is there.
+struct FlushingStops {
+    HtmlSink& sink;
+    bool StopAt(DocumentRun<char>& run, const char*) {
+        Text<char>& html = run.st.strHTML;
+        if (html.size() >= (1u << 20)) {
+            sink.Write(html);
+            html.clear();
+        }
+        return false;
+    }
+};
+
+// Hands the chunks' pieces to the sink.
+struct ChunkSink final : PieceSink<char> {
+    explicit ChunkSink(HtmlSink& s) : sink(s) {}
+    void Write(View<char> piece) override { sink.Write(piece); }
+    HtmlSink& sink;
+};
 
 unsigned ThreadsOf(const HtmlOptions& options) {
     return options.threads > 0 ? options.threads : ProcessorCount();
@@ -142,6 +176,31 @@ std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, std::string_view
 }
 
 namespace converter {
+
+void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, HtmlSink& sink) {
+    DocumentSettings<char> settings = SettingsOf<char>(options);
+    const DocumentPieces<char> doc = PrepareDocument(rtf_bytes, settings);
+    const unsigned threads = ThreadsOf(options);
+    if (TextMayRaiseError(doc.Pieces(), settings)) {
+        Text<char> html = threads > 1 && doc.Size() >= kChunkedConversionMinimum
+                              ? ConvertInChunks(settings, doc, threads)
+                              : ConvertPrepared(settings, doc);
+        sink.Write(html);
+        return;
+    }
+    if (threads > 1 && doc.Size() >= kChunkedConversionMinimum) {
+        ChunkSink chunks(sink);
+        ConvertInChunks(settings, doc, threads, 1u << 20, &chunks);
+        return;
+    }
+    DocumentRun<char> run(settings, DocumentLines<char>(doc.Pieces()));
+    ConversionState<char>& st = run.st;
+    st.strHTML.reserve((2u << 20) + 64);
+    FlushingStops stops{sink};
+    RunLines(run, stops);
+    Finish(st);
+    sink.Write(st.strHTML);
+}
 
 std::string ConvertBytesInChunks(std::string_view rtf, std::string_view options, unsigned threads,
                                  size_t chunkSize) {

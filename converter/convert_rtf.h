@@ -10,6 +10,20 @@
 
 namespace plenq::converter {
 
+// Receives the HTML of a conversion in pieces, in order.
+class HtmlSink {
+  public:
+    virtual void Write(std::string_view piece) = 0;
+
+  protected:
+    ~HtmlSink() = default;
+};
+
+// Converts like ConvertRtfToHtml and gives the HTML to `sink` in pieces as they become final,
+// so that little of it is held at once. Nothing reaches the sink when the conversion raises
+// an error: a document whose text could still raise one is converted whole first.
+void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, HtmlSink& sink);
+
 // Both forms with chunks of at least `chunkSize` units on `threads` threads, whatever the size
 // of the document.
 std::string ConvertBytesInChunks(std::string_view rtf, std::string_view options, unsigned threads,

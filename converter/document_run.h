@@ -36,7 +36,7 @@ struct DocumentRun {
 // Never stops.
 struct NoStops {
     template <class Run, class Unit>
-    bool StopAt(const Run&, const Unit*) {
+    bool StopAt(Run&, const Unit*) {
         return false;
     }
 };
