@@ -58,9 +58,6 @@ template class TagTable<char16_t>;
 
 // ---- CodeList ----
 
-namespace {
-const CodeEntry kEmptyEntry{CodeTag::kNoSuchTag, CodeStatus::kEmpty, 0, UINT64_MAX};
-}
 
 void CodeList::Clear() {
     entries_.clear();
@@ -72,26 +69,8 @@ void CodeList::Clear() {
     clock_ = 0;
 }
 
-const CodeEntry& CodeList::At(int32_t index) const {
-    if (index < 1 || index > Count()) {
-        return kEmptyEntry;
-    }
-    return entries_[Position(index)];
-}
 
-void CodeList::Count(CodeTag tag, CodeStatus status, int delta) {
-    counts_[Cell(tag, status)] += delta;
-    statusCounts_[static_cast<int>(status)] += delta;
-    tagCounts_[static_cast<int>(tag)] += delta;
-}
 
-void CodeList::SetStatus(int32_t index, CodeStatus status) {
-    CodeEntry& e = entries_[Position(index)];
-    Count(e.Tag, StatusOf(e), -1);
-    e.StoredStatus = status;
-    e.Stamp = ++clock_;
-    Count(e.Tag, status, +1);
-}
 
 void CodeList::SetStatusOfTag(CodeTag tag, CodeStatus status) {
     const int t = static_cast<int>(tag);

@@ -140,10 +140,21 @@ class CodeList {
     void Clear();
 
     // Entry by 1-based index (1 = innermost). Index 0 or beyond the list reads as an empty entry.
-    const CodeEntry& At(int32_t index) const;
+    const CodeEntry& At(int32_t index) const {
+        if (index < 1 || index > Count()) {
+            return kEmptyEntry;
+        }
+        return entries_[Position(index)];
+    }
     CodeTag TagAt(int32_t index) const { return At(index).Tag; }
     CodeStatus StatusAt(int32_t index) const { return StatusOf(At(index)); }
-    void SetStatus(int32_t index, CodeStatus status);
+    void SetStatus(int32_t index, CodeStatus status) {
+        CodeEntry& e = entries_[Position(index)];
+        Count(e.Tag, StatusOf(e), -1);
+        e.StoredStatus = status;
+        e.Stamp = ++clock_;
+        Count(e.Tag, status, +1);
+    }
     // Every code with the tag gets the status.
     void SetStatusOfTag(CodeTag tag, CodeStatus status);
 
@@ -170,9 +181,14 @@ class CodeList {
         const int t = static_cast<int>(e.Tag);
         return e.Stamp >= tagStamp_[t] ? e.StoredStatus : tagStatus_[t];
     }
-    void Count(CodeTag tag, CodeStatus status, int delta);
+    void Count(CodeTag tag, CodeStatus status, int delta) {
+        counts_[Cell(tag, status)] += delta;
+        statusCounts_[static_cast<int>(status)] += delta;
+        tagCounts_[static_cast<int>(tag)] += delta;
+    }
 
     static constexpr size_t kNone = SIZE_MAX;
+    static constexpr CodeEntry kEmptyEntry{CodeTag::kNoSuchTag, CodeStatus::kEmpty, 0, UINT64_MAX};
 
     std::vector<CodeEntry> entries_;  // outermost first
     size_t firstPos_[kCodeTagCount];  // storage position of the outermost code of each tag
