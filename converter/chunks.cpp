@@ -121,6 +121,10 @@ void RunChunk(const DocumentSettings<Unit>& settings, const std::vector<View<Uni
             chunk.run = std::make_unique<DocumentRun<Unit>>(
                 settings, DocumentLines<Unit>::AtLineStart(pieces, chunk.start));
         }
+        if (chunk.stopAt != nullptr) {
+            ReserveOutput(chunk.run->st.strHTML,
+                          2 * static_cast<size_t>(chunk.stopAt - chunk.startAt) + 64);
+        }
         RecordingStops<Unit> stops{chunk};
         RunLines(*chunk.run, stops);
     } catch (...) {
@@ -277,7 +281,7 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
 
     // The first chunk is the true run; it stops where the second one starts.
     DocumentRun<Unit> first(settings, whole);
-    first.st.strHTML.reserve(2 * whole.Size() / chunks.size() + 64);
+    ReserveOutput(first.st.strHTML, 2 * whole.Size() / chunks.size() + 64);
     std::vector<Text<Unit>> parts;  // the result, in order
     std::vector<size_t> skips;      // units at the start of each part that are not taken
     // Each part is final once taken: with a sink it goes out at once.
@@ -333,7 +337,7 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
         size += parts[k].size() - skips[k];
     }
     Text<Unit> result;
-    result.reserve(size);
+    ReserveOutput(result, size);
     for (size_t k = 0; k < parts.size(); ++k) {
         result.append(View<Unit>(parts[k]).substr(skips[k]));
         Text<Unit>().swap(parts[k]);

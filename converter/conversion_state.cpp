@@ -58,7 +58,6 @@ template class TagTable<char16_t>;
 
 // ---- CodeList ----
 
-
 void CodeList::Clear() {
     entries_.clear();
     std::fill(std::begin(counts_), std::end(counts_), 0);
@@ -68,9 +67,6 @@ void CodeList::Clear() {
     std::fill(std::begin(firstPos_), std::end(firstPos_), kNone);
     clock_ = 0;
 }
-
-
-
 
 void CodeList::SetStatusOfTag(CodeTag tag, CodeStatus status) {
     const int t = static_cast<int>(tag);

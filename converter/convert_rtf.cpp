@@ -55,7 +55,7 @@ Text<Unit> ConvertPrepared(const DocumentSettings<Unit>& settings,
     DocumentRun<Unit> run(settings, DocumentLines<Unit>(doc.Pieces()));
     ConversionState<Unit>& st = run.st;
     // Pages of the reserve that the output never reaches are never touched.
-    st.strHTML.reserve(2 * doc.Size() + 64);
+    ReserveOutput(st.strHTML, 2 * doc.Size() + 64);
     NoStops stops;
     RunLines(run, stops);
     Finish(st);
