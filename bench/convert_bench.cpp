@@ -1,4 +1,5 @@
-// In-process throughput of ConvertRTF on generated documents (Google Benchmark).
+// In-process throughput of the converter on generated documents (Google Benchmark): the UTF-16
+// form (the DLL's) and the byte form (the tool's) on one thread and on every core.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -27,6 +28,25 @@ void Run(benchmark::State& state, const std::u16string& rtf, const char16_t* opt
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rtf.size()));
 }
+
+void WordLikeBytes(benchmark::State& state) {
+    plenq::bench::Output out;
+    plenq::bench::WordLike(out, static_cast<uint64_t>(state.range(0)));
+    plenq::HtmlOptions options;
+    options.threads = static_cast<unsigned>(state.range(1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plenq::ConvertRtfToHtml(out.text(), options));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.text().size()));
+}
+// Threads 0: one per core.
+BENCHMARK(WordLikeBytes)
+    ->Args({5 << 20, 1})
+    ->Args({5 << 20, 0})
+    ->Args({50 << 20, 1})
+    ->Args({50 << 20, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void WordLike(benchmark::State& state) {
     const std::u16string rtf = Document(static_cast<uint64_t>(state.range(0)));
