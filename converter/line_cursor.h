@@ -1,6 +1,8 @@
 // The rest of the RTF line being taken apart, with room for text put back in front of it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +48,7 @@ class LineCursor {
         total_ = line.size();
     }
     void Clear() {
-        front_.clear();
-        frontMarkup_.clear();
-        frontPos_ = 0;
+        frontPos_ = front_.size();
         rest_ = {};
         pieces_.clear();
         next_ = 0;
@@ -97,23 +97,16 @@ class LineCursor {
         if (text.empty()) {
             return;
         }
-        if (FrontLength() == 0) {
-            front_.assign(text);
-            frontMarkup_.assign(text.size(), markup ? 1 : 0);
-        } else {
-            Text<Unit> joined;
-            joined.reserve(text.size() + FrontLength());
-            joined.append(text);
-            joined.append(front_, frontPos_, Text<Unit>::npos);
-            front_.swap(joined);
-            std::string flags(text.size(), markup ? 1 : 0);
-            flags.append(frontMarkup_, frontPos_, std::string::npos);
-            frontMarkup_.swap(flags);
-        }
-        frontPos_ = 0;
+        MakeRoom(text.size());
+        frontPos_ -= text.size();
+        std::copy(text.begin(), text.end(),
+                  front_.begin() + static_cast<std::ptrdiff_t>(frontPos_));
+        std::fill_n(frontMarkup_.begin() + static_cast<std::ptrdiff_t>(frontPos_), text.size(),
+                    markup ? 1 : 0);
     }
 
-    // Puts a word back in front of the line with its flags.
+    // Puts a word back in front of the line with its flags. The word may be text of the line
+    // itself (a copy is made first).
     void PutBack(const Word<Unit>& word) {
         if (word.markup == nullptr) {
             PutBack(word.text, false);
@@ -121,8 +114,9 @@ class LineCursor {
         }
         const Text<Unit> text(word.text);
         const std::string flags(word.markup, word.text.size());
-        PutBack(text, false);
-        frontMarkup_.replace(frontPos_, flags.size(), flags);
+        PutBack(View<Unit>(text), false);
+        std::copy(flags.begin(), flags.end(),
+                  frontMarkup_.begin() + static_cast<std::ptrdiff_t>(frontPos_));
     }
 
     // Removes the first n characters and returns them. The word stays valid until the next
@@ -145,11 +139,6 @@ class LineCursor {
             scratchMarkup_.append(frontMarkup_, frontPos_, fromFront);
             anyMarkup = scratchMarkup_.find('\1') != std::string::npos;
             frontPos_ += fromFront;
-            if (FrontLength() == 0) {
-                front_.clear();
-                frontMarkup_.clear();
-                frontPos_ = 0;
-            }
         }
         size_t left = n - fromFront;
         while (left > 0 && total_ > 0) {
@@ -171,9 +160,7 @@ class LineCursor {
             return;
         }
         n -= f;
-        front_.clear();
-        frontMarkup_.clear();
-        frontPos_ = 0;
+        frontPos_ = front_.size();
         while (n > 0 && total_ > 0) {
             const size_t k = n < rest_.size() ? n : rest_.size();
             rest_.remove_prefix(k);
@@ -197,6 +184,25 @@ class LineCursor {
     }
 
   private:
+    // Room for n more units in front of the put-back text: the text sits at the end of its
+    // buffer, so that putting more in front of it copies nothing but the new text.
+    void MakeRoom(size_t n) {
+        if (n <= frontPos_) {
+            return;
+        }
+        const size_t length = FrontLength();
+        const size_t size = std::max<size_t>(256, 2 * (length + n));
+        Text<Unit> buffer(size, Unit{});
+        std::string flags(size, 0);
+        std::copy(front_.begin() + static_cast<std::ptrdiff_t>(frontPos_), front_.end(),
+                  buffer.end() - static_cast<std::ptrdiff_t>(length));
+        std::copy(frontMarkup_.begin() + static_cast<std::ptrdiff_t>(frontPos_), frontMarkup_.end(),
+                  flags.end() - static_cast<std::ptrdiff_t>(length));
+        front_.swap(buffer);
+        frontMarkup_.swap(flags);
+        frontPos_ = size - length;
+    }
+
     static constexpr bool IsBrace(Unit c) {
         return c == static_cast<Unit>('{') || c == static_cast<Unit>('}');
     }
