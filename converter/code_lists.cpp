@@ -8,8 +8,12 @@ bool IsStructural(CodeTag tag) {
     return tag == CodeTag::kListItem || tag == CodeTag::kAlignTable;
 }
 
-bool IsPendingStatus(CodeStatus s) {
-    return s == CodeStatus::kPending || s == CodeStatus::kPendingStructural;
+// Called before the operations that walk the lists; one walk costs at most the lists' length.
+template <class Unit>
+void CheckWork(const ConversionState<Unit>& st) {
+    if (CodeListWork(st) > st.lCodeListStepLimit) {
+        throw CodeListWorkExceeded();
+    }
 }
 
 }  // namespace
@@ -28,8 +32,9 @@ void InsertNextCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag) {
 
 template <class Unit>
 void ClearNextCodesBefore(ConversionState<Unit>& st, CodeTag tag) {
+    CheckWork(st);
     if (IsNextCode(st, tag)) {
-        while (st.NextCodes.At(1).Tag != tag) {
+        while (st.NextCodes.FrontTag() != tag) {
             st.NextCodes.PopFront();
         }
         return;
@@ -39,29 +44,14 @@ void ClearNextCodesBefore(ConversionState<Unit>& st, CodeTag tag) {
 
 template <class Unit>
 void RemoveNextCode(ConversionState<Unit>& st, CodeTag tag) {
-    if (!IsNextCode(st, tag)) {
-        return;
-    }
-    for (int32_t i = 1; i <= st.NextCodes.Count(); ++i) {
-        if (st.NextCodes.At(i).Tag == tag) {
-            st.NextCodes.Erase(i);
-            return;
-        }
+    if (IsNextCode(st, tag)) {
+        st.NextCodes.RemoveFirstOf(tag);
     }
 }
 
 template <class Unit>
 int32_t SetNextBegCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag) {
-    int32_t left = st.NextCodes.CountOf(tag);
-    const int32_t set = left;
-    for (int32_t i = 1; left > 0 && i <= st.NextCodes.Count(); ++i) {
-        NextCode& e = st.NextCodes.At(i);
-        if (e.Tag == tag) {
-            e.BegTag = begTag;
-            --left;
-        }
-    }
-    return set;
+    return st.NextCodes.SetBegTagOf(tag, begTag);
 }
 
 // ---- open list ----
@@ -91,11 +81,15 @@ void KillAllCodes(ConversionState<Unit>& st) {
 
 template <class Unit>
 void KillAllExceptOpenStructural(ConversionState<Unit>& st) {
+    CheckWork(st);
     CodeList& codes = st.Codes;
     // Only codes neither killed nor spared change; count them so the scan can stop early.
     int32_t left = codes.Count() - codes.CountOf(CodeStatus::kKilled) -
                    codes.CountOf(CodeStatus::kOpenStructural);
+    // The codes it passes all lie inside one that it kills, so the next run of text closes and
+    // removes them.
     for (int32_t i = 1; left > 0 && i <= codes.Count(); ++i) {
+        ++st.lCodeListSteps;
         const CodeStatus s = codes.StatusAt(i);
         if (s != CodeStatus::kOpenStructural && s != CodeStatus::kKilled) {
             codes.SetStatus(i, CodeStatus::kKilled);
@@ -122,53 +116,62 @@ void KillStructuralCodes(ConversionState<Unit>& st) {
 
 template <class Unit>
 void MergeNextCodes(ConversionState<Unit>& st) {
+    CheckWork(st);
     NextCodeQueue& q = st.NextCodes;
     if (q.Empty()) {
         return;
     }
     // The last queued list item opens outside the codes queued before it.
-    if (q.CountOf(CodeTag::kListItem) > 0) {
-        int32_t last = 0;
-        for (int32_t i = q.Count(); i >= 1; --i) {
-            if (q.At(i).Tag == CodeTag::kListItem) {
-                last = i;
-                break;
-            }
-        }
-        if (last != 1) {
-            q.Erase(last);
-            q.PushFront(CodeTag::kListItem, TagTable<Unit>::kListItem);
-        }
+    if (q.CountOf(CodeTag::kListItem) > 0 && !q.LastOfTagIsFront(CodeTag::kListItem)) {
+        q.RemoveLastOf(CodeTag::kListItem);
+        q.PushFront(CodeTag::kListItem, TagTable<Unit>::kListItem);
     }
     // The first queued code becomes the outermost of the new ones, the last the innermost.
-    for (int32_t i = 1; i <= q.Count(); ++i) {
-        const NextCode& e = q.At(i);
+    q.TakeAll([&st](CodeTag tag, TagId begTag) {
         const CodeStatus status =
-            IsStructural(e.Tag) ? CodeStatus::kPendingStructural : CodeStatus::kPending;
-        st.Codes.PushInnermost(e.Tag, e.BegTag, status);
-    }
-    q.Clear();
+            IsStructural(tag) ? CodeStatus::kPendingStructural : CodeStatus::kPending;
+        st.Codes.PushInnermost(tag, begTag, status);
+    });
 }
 
 template <class Unit>
 void RequeueCodesInside(ConversionState<Unit>& st, CodeTag tag) {
+    CheckWork(st);
     if (IsNextCode(st, tag)) {
         return;
     }
-    const int32_t n = st.Codes.Count();
-    for (int32_t i = 1; i <= n; ++i) {
-        const CodeEntry& e = st.Codes.At(i);
-        if (e.Tag == tag) {
-            return;
+    // The live codes inside the innermost code with the tag (inside all of them when none has
+    // it), one of each tag: the innermost, whose element the text inside shows. Queueing every
+    // one of them would let a short document multiply its nesting with each switch-off or list
+    // item, and would keep a copy queued after the inner code's own switch-off took one away.
+    CodeList& codes = st.Codes;
+    const int32_t innermost = codes.InnermostIndexOf(tag);
+    const int32_t below = innermost == 0 ? codes.Count() + 1 : innermost;
+    int32_t inside[kCodeTagCount];
+    int n = 0;
+    for (int t = 0; t < kCodeTagCount; ++t) {
+        ++st.lCodeListSteps;
+        const int32_t i = codes.InnermostLiveIndexOf(static_cast<CodeTag>(t), below);
+        if (i == 0) {
+            continue;
         }
-        if (st.Codes.StatusAt(i) != CodeStatus::kKilled) {
-            InsertNextCode(st, e.Tag, e.BegTag);
+        // Kept in index order (a handful of entries).
+        int k = n++;
+        for (; k > 0 && inside[k - 1] > i; --k) {
+            inside[k] = inside[k - 1];
         }
+        inside[k] = i;
+    }
+    // Inserted innermost first, so that they stand outermost first at the front of the queue.
+    for (int k = 0; k < n; ++k) {
+        const CodeEntry& e = codes.At(inside[k]);
+        InsertNextCode(st, e.Tag, e.BegTag);
     }
 }
 
 template <class Unit>
 void CloseKilledCodes(ConversionState<Unit>& st, Text<Unit>& out) {
+    CheckWork(st);
     CodeList& codes = st.Codes;
     if (GetOpenFontTag(st) != st.strFontString) {
         KillCodesOf(st, CodeTag::kFont);
@@ -186,12 +189,14 @@ void CloseKilledCodes(ConversionState<Unit>& st, Text<Unit>& out) {
     }
     int32_t k = 0;
     for (int32_t i = 1; killed > 0; ++i) {
+        ++st.lCodeListSteps;
         if (codes.StatusAt(i) == CodeStatus::kKilled) {
             k = i;
             --killed;
         }
     }
     for (int32_t i = 1; i <= k; ++i) {
+        ++st.lCodeListSteps;
         const CodeTag tag = codes.TagAt(i);
         AppendAscii(out, ClosingTagText(tag));
         if (tag == CodeTag::kListItem && st.settings->bCR) {
@@ -200,6 +205,7 @@ void CloseKilledCodes(ConversionState<Unit>& st, Text<Unit>& out) {
     }
     // The codes closed only to keep the nesting open again inside the new ones.
     for (int32_t i = k; i >= 1; --i) {
+        ++st.lCodeListSteps;
         if (codes.StatusAt(i) != CodeStatus::kKilled) {
             if (!IsNextCode(st, codes.TagAt(i))) {
                 PushNextCode(st, codes.TagAt(i), codes.At(i).BegTag);
@@ -214,28 +220,16 @@ namespace {
 // Opens the pending codes among indexes 1 to `below` - 1, outermost first.
 template <class Unit>
 void OpenPendingBelow(ConversionState<Unit>& st, int32_t below, Text<Unit>& out) {
+    CheckWork(st);
     CodeList& codes = st.Codes;
-    int32_t pending =
-        codes.CountOf(CodeStatus::kPending) + codes.CountOf(CodeStatus::kPendingStructural);
-    if (pending == 0) {
+    if (codes.CountOf(CodeStatus::kPending) + codes.CountOf(CodeStatus::kPendingStructural) == 0) {
         return;
     }
-    // Find the outermost pending code below the limit, then open from there inward.
-    int32_t top = 0;
-    for (int32_t i = 1; i < below && pending > 0; ++i) {
-        if (IsPendingStatus(codes.StatusAt(i))) {
-            top = i;
-            --pending;
-        }
-    }
-    for (int32_t i = top; i >= 1; --i) {
-        const CodeStatus s = codes.StatusAt(i);
-        if (IsPendingStatus(s)) {
-            out.append(st.Tags.TextOf(codes.At(i).BegTag));
-            codes.SetStatus(
-                i, s == CodeStatus::kPending ? CodeStatus::kOpen : CodeStatus::kOpenStructural);
-        }
-    }
+    codes.OpenPendingBelow(below, [&](int32_t i, CodeStatus s) {
+        out.append(st.Tags.TextOf(codes.At(i).BegTag));
+        codes.SetStatus(
+            i, s == CodeStatus::kPending ? CodeStatus::kOpen : CodeStatus::kOpenStructural);
+    });
 }
 
 }  // namespace
@@ -247,16 +241,13 @@ void OpenPendingCodes(ConversionState<Unit>& st, Text<Unit>& out) {
 
 template <class Unit>
 void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, Text<Unit>& out) {
-    int32_t p = st.Codes.Count() + 1;
-    if (st.Codes.CountOf(limit) > 0) {
-        for (int32_t i = 1; i <= st.Codes.Count(); ++i) {
-            if (st.Codes.TagAt(i) == limit) {
-                p = i;
-                break;
-            }
-        }
-    }
-    OpenPendingBelow(st, p, out);
+    const int32_t p = st.Codes.InnermostIndexOf(limit);
+    OpenPendingBelow(st, p == 0 ? st.Codes.Count() + 1 : p, out);
+}
+
+template <class Unit>
+uint64_t CodeListWork(const ConversionState<Unit>& st) {
+    return st.lCodeListSteps + st.Codes.Steps() + st.NextCodes.Steps();
 }
 
 template <class Unit>
@@ -312,6 +303,7 @@ Text<Unit> BuildFontTag(const ConversionState<Unit>& st, View<Unit> color, View<
     template void CloseKilledCodes(ConversionState<Unit>&, Text<Unit>&);                   \
     template void OpenPendingCodes(ConversionState<Unit>&, Text<Unit>&);                   \
     template void OpenPendingCodesInside(ConversionState<Unit>&, CodeTag, Text<Unit>&);    \
+    template uint64_t CodeListWork(const ConversionState<Unit>&);                          \
     template Text<Unit> BuildFontTag(const ConversionState<Unit>&, View<Unit>, View<Unit>, \
                                      View<Unit>);
 

@@ -2,6 +2,7 @@
 // run of text.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -91,9 +92,10 @@ void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, Text<Unit>
 
 // Entries that the code-list operations visited in this conversion: at most a constant times
 // the number of words, whatever the document.
-uint64_t CodeListWork(const ConversionState& st);
+template <class Unit>
+uint64_t CodeListWork(const ConversionState<Unit>& st);
 
-// Raised when CodeListWork passes ConversionState::lCodeListStepLimit.
+// Raised when CodeListWork passes the limit of the settings.
 class CodeListWorkExceeded : public std::runtime_error {
   public:
     CodeListWorkExceeded() : std::runtime_error("code-list step limit exceeded") {}

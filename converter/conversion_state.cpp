@@ -58,14 +58,47 @@ template class TagTable<char16_t>;
 
 // ---- CodeList ----
 
+namespace {
+const CodeEntry kEmptyEntry{CodeTag::kNoSuchTag, CodeStatus::kEmpty, 0, UINT64_MAX};
+}
+
 void CodeList::Clear() {
     entries_.clear();
+    for (std::vector<uint32_t>& at : byTag_) {
+        at.clear();
+    }
+    pending_.clear();
+    std::fill(std::begin(liveCursorValid_), std::end(liveCursorValid_), false);
     std::fill(std::begin(counts_), std::end(counts_), 0);
     std::fill(std::begin(statusCounts_), std::end(statusCounts_), 0);
     std::fill(std::begin(tagCounts_), std::end(tagCounts_), 0);
     std::fill(std::begin(tagStamp_), std::end(tagStamp_), 0);
-    std::fill(std::begin(firstPos_), std::end(firstPos_), kNone);
     clock_ = 0;
+}
+
+const CodeEntry& CodeList::At(int32_t index) const {
+    if (index < 1 || index > Count()) {
+        return kEmptyEntry;
+    }
+    return entries_[Position(index)];
+}
+
+void CodeList::Count(CodeTag tag, CodeStatus status, int delta) {
+    counts_[Cell(tag, status)] += delta;
+    statusCounts_[static_cast<int>(status)] += delta;
+    tagCounts_[static_cast<int>(tag)] += delta;
+}
+
+void CodeList::SetStatus(int32_t index, CodeStatus status) {
+    CodeEntry& e = entries_[Position(index)];
+    const CodeStatus old = StatusOf(e);
+    if (old == CodeStatus::kKilled && status != CodeStatus::kKilled) {
+        liveCursorValid_[static_cast<int>(e.Tag)] = false;
+    }
+    Count(e.Tag, old, -1);
+    e.StoredStatus = status;
+    e.Stamp = ++clock_;
+    Count(e.Tag, status, +1);
 }
 
 void CodeList::SetStatusOfTag(CodeTag tag, CodeStatus status) {
@@ -82,14 +115,41 @@ void CodeList::SetStatusOfTag(CodeTag tag, CodeStatus status) {
     statusCounts_[static_cast<int>(status)] += total;
     tagStamp_[t] = ++clock_;
     tagStatus_[t] = status;
+    if (status != CodeStatus::kKilled) {
+        liveCursorValid_[t] = false;
+    }
 }
 
 void CodeList::PushInnermost(CodeTag tag, TagId begTag, CodeStatus status) {
-    if (firstPos_[static_cast<int>(tag)] == kNone) {
-        firstPos_[static_cast<int>(tag)] = entries_.size();
+    const uint32_t pos = static_cast<uint32_t>(entries_.size());
+    byTag_[static_cast<int>(tag)].push_back(pos);
+    if (IsPending(status)) {
+        pending_.push_back(pos);
     }
+    liveCursorValid_[static_cast<int>(tag)] = false;
     entries_.push_back(CodeEntry{tag, status, begTag, ++clock_});
     Count(tag, status, +1);
+}
+
+int32_t CodeList::InnermostLiveIndexOf(CodeTag tag, int32_t below) {
+    const int t = static_cast<int>(tag);
+    const std::vector<uint32_t>& at = byTag_[t];
+    if (!liveCursorValid_[t]) {
+        liveCursor_[t] = at.size();
+        liveCursorValid_[t] = true;
+    }
+    // The codes below `below` are those stored after its position.
+    const int64_t limit = static_cast<int64_t>(entries_.size()) - below;
+    size_t& cursor = liveCursor_[t];
+    while (cursor > 0 && static_cast<int64_t>(at[cursor - 1]) > limit) {
+        const size_t pos = at[cursor - 1];
+        if (StatusOf(entries_[pos]) != CodeStatus::kKilled) {
+            return IndexOf(pos);
+        }
+        --cursor;
+        ++steps_;
+    }
+    return 0;
 }
 
 void CodeList::RemoveKilled() {
@@ -101,25 +161,36 @@ void CodeList::RemoveKilled() {
     int32_t left = CountOf(CodeStatus::kKilled) + CountOf(CodeStatus::kEmpty);
     size_t first = entries_.size();
     for (size_t pos = entries_.size(); left > 0 && pos-- > 0;) {
+        ++steps_;
         if (removed(entries_[pos])) {
             first = pos;
             --left;
         }
     }
-    for (size_t& p : firstPos_) {
-        if (p != kNone && p >= first) {
-            p = kNone;
+    // From `first` on the positions change: the indexes are rebuilt for that part.
+    for (std::vector<uint32_t>& at : byTag_) {
+        while (!at.empty() && at.back() >= first) {
+            at.pop_back();
+            ++steps_;
         }
     }
+    while (!pending_.empty() && pending_.back() >= first) {
+        pending_.pop_back();
+        ++steps_;
+    }
+    std::fill(std::begin(liveCursorValid_), std::end(liveCursorValid_), false);
     size_t write = first;
     for (size_t read = first; read < entries_.size(); ++read) {
+        ++steps_;
         CodeEntry& e = entries_[read];
-        if (removed(e)) {
-            Count(e.Tag, StatusOf(e), -1);
+        const CodeStatus s = StatusOf(e);
+        if (s == CodeStatus::kKilled || s == CodeStatus::kEmpty) {
+            Count(e.Tag, s, -1);
             continue;
         }
-        if (firstPos_[static_cast<int>(e.Tag)] == kNone) {
-            firstPos_[static_cast<int>(e.Tag)] = write;
+        byTag_[static_cast<int>(e.Tag)].push_back(static_cast<uint32_t>(write));
+        if (IsPending(s)) {
+            pending_.push_back(static_cast<uint32_t>(write));
         }
         if (write != read) {
             entries_[write] = e;
@@ -131,33 +202,83 @@ void CodeList::RemoveKilled() {
 
 // ---- NextCodeQueue ----
 
+bool NextCodeQueue::LastOfTagIsFront(CodeTag tag) const {
+    const std::deque<int64_t>& at = byTag_[static_cast<int>(tag)];
+    return !at.empty() && at.back() == base_;
+}
+
 void NextCodeQueue::PushBack(CodeTag tag, TagId begTag) {
-    entries_.push_back(NextCode{tag, begTag});
-    ++counts_[static_cast<int>(tag)];
+    byTag_[static_cast<int>(tag)].push_back(base_ + static_cast<int64_t>(entries_.size()));
+    entries_.push_back(NextCode{tag, begTag, ++clock_, false});
+    ++count_;
 }
 
 void NextCodeQueue::PushFront(CodeTag tag, TagId begTag) {
-    entries_.push_front(NextCode{tag, begTag});
-    ++counts_[static_cast<int>(tag)];
+    --base_;
+    byTag_[static_cast<int>(tag)].push_front(base_);
+    entries_.push_front(NextCode{tag, begTag, ++clock_, false});
+    ++count_;
+}
+
+void NextCodeQueue::Remove(int64_t position) {
+    NextCode& e = EntryAt(position);
+    e.Removed = true;
+    e.BegTag = 0;
+    --count_;
+    TrimRemoved();
+}
+
+void NextCodeQueue::TrimRemoved() {
+    while (!entries_.empty() && entries_.front().Removed) {
+        entries_.pop_front();
+        ++base_;
+        ++steps_;
+    }
+    while (!entries_.empty() && entries_.back().Removed) {
+        entries_.pop_back();
+        ++steps_;
+    }
 }
 
 void NextCodeQueue::PopFront() {
     if (entries_.empty()) {
         return;
     }
-    --counts_[static_cast<int>(entries_.front().Tag)];
-    entries_.pop_front();
+    byTag_[static_cast<int>(entries_.front().Tag)].pop_front();
+    Remove(base_);
 }
 
-void NextCodeQueue::Erase(int32_t index) {
-    auto it = entries_.begin() + (index - 1);
-    --counts_[static_cast<int>(it->Tag)];
-    entries_.erase(it);
+void NextCodeQueue::RemoveFirstOf(CodeTag tag) {
+    std::deque<int64_t>& at = byTag_[static_cast<int>(tag)];
+    const int64_t position = at.front();
+    at.pop_front();
+    Remove(position);
+}
+
+void NextCodeQueue::RemoveLastOf(CodeTag tag) {
+    std::deque<int64_t>& at = byTag_[static_cast<int>(tag)];
+    const int64_t position = at.back();
+    at.pop_back();
+    Remove(position);
+}
+
+int32_t NextCodeQueue::SetBegTagOf(CodeTag tag, TagId begTag) {
+    const int t = static_cast<int>(tag);
+    const int32_t set = CountOf(tag);
+    if (set > 0) {
+        tagBegTag_[t] = begTag;
+        tagStamp_[t] = ++clock_;
+    }
+    return set;
 }
 
 void NextCodeQueue::Clear() {
     entries_.clear();
-    std::fill(std::begin(counts_), std::end(counts_), 0);
+    base_ = 0;
+    for (std::deque<int64_t>& at : byTag_) {
+        at.clear();
+    }
+    count_ = 0;
 }
 
 // ---- state ----
@@ -172,9 +293,18 @@ void ResetFontState(ConversionState<Unit>& st) {
     st.bCodePageFont = false;
 }
 
+ConversionLimits& ThreadConversionLimits() {
+    thread_local ConversionLimits limits;
+    return limits;
+}
+
 template <class Unit>
 void InitConversionState(ConversionState<Unit>& st, const DocumentSettings<Unit>& settings) {
     st.settings = &settings;
+    st.lCodeListSteps = 0;
+    st.lCodeListStepLimit = settings.lCodeListStepLimit;
+    st.Codes.ClearSteps();
+    st.NextCodes.ClearSteps();
     st.strHTML.clear();
     st.Codes.Clear();
     st.NextCodes.Clear();
@@ -222,10 +352,10 @@ bool SameFlow(const ConversionFlow<Unit>& a, const TagTable<Unit>& aTags,
             return false;
         }
     }
-    for (int32_t i = 1; i <= a.NextCodes.Count(); ++i) {
-        const NextCode& x = a.NextCodes.At(i);
-        const NextCode& y = b.NextCodes.At(i);
-        if (x.Tag != y.Tag || !same(x.BegTag, y.BegTag)) {
+    const auto queuedA = a.NextCodes.Codes();
+    const auto queuedB = b.NextCodes.Codes();
+    for (size_t i = 0; i < queuedA.size(); ++i) {
+        if (queuedA[i].first != queuedB[i].first || !same(queuedA[i].second, queuedB[i].second)) {
             return false;
         }
     }

@@ -121,18 +121,14 @@ struct CodeEntry {
     uint64_t Stamp;  // when StoredStatus was set
 };
 
-// A queued code: NextCodes(i) with NextBegCodes(i).
-struct NextCode {
-    CodeTag Tag;
-    TagId BegTag;
-};
-
 // The open codes, index 1 innermost and index n outermost. Stored outermost first, so that
 // merging new innermost codes appends at the end and closing the innermost codes works on the
 // tail; counts by tag and status let the searches stop as soon as nothing is left to find.
 // Giving every code of one tag the same status is recorded once for the tag and applies to
 // the codes set before it, so that killing and reviving all font codes costs the same
-// however many are nested.
+// however many are nested. The storage positions of each tag's codes, and of the codes
+// waiting for their opening tag, are kept in order, so that no search walks past codes it
+// cannot use.
 class CodeList {
   public:
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
@@ -140,85 +136,185 @@ class CodeList {
     void Clear();
 
     // Entry by 1-based index (1 = innermost). Index 0 or beyond the list reads as an empty entry.
-    const CodeEntry& At(int32_t index) const {
-        if (index < 1 || index > Count()) {
-            return kEmptyEntry;
-        }
-        return entries_[Position(index)];
-    }
+    const CodeEntry& At(int32_t index) const;
     CodeTag TagAt(int32_t index) const { return At(index).Tag; }
     CodeStatus StatusAt(int32_t index) const { return StatusOf(At(index)); }
-    void SetStatus(int32_t index, CodeStatus status) {
-        CodeEntry& e = entries_[Position(index)];
-        Count(e.Tag, StatusOf(e), -1);
-        e.StoredStatus = status;
-        e.Stamp = ++clock_;
-        Count(e.Tag, status, +1);
-    }
+    void SetStatus(int32_t index, CodeStatus status);
     // Every code with the tag gets the status.
     void SetStatusOfTag(CodeTag tag, CodeStatus status);
 
     // Appends a new innermost code (index 1 after the call).
     void PushInnermost(CodeTag tag, TagId begTag, CodeStatus status);
-    // Removes the codes whose status is killed or empty.
+    // Removes the codes whose status is "K" or empty.
     void RemoveKilled();
 
     int32_t CountOf(CodeTag tag) const { return tagCounts_[static_cast<int>(tag)]; }
-    // Index of the outermost code with the tag, 0 when there is none.
-    int32_t OutermostIndexOf(CodeTag tag) const {
-        const size_t pos = firstPos_[static_cast<int>(tag)];
-        return pos == kNone ? 0 : static_cast<int32_t>(entries_.size() - pos);
-    }
     int32_t CountOf(CodeTag tag, CodeStatus status) const { return counts_[Cell(tag, status)]; }
     int32_t CountOf(CodeStatus status) const { return statusCounts_[static_cast<int>(status)]; }
+    // Index of the outermost / innermost code with the tag, 0 when there is none.
+    int32_t OutermostIndexOf(CodeTag tag) const {
+        const std::vector<uint32_t>& at = byTag_[static_cast<int>(tag)];
+        return at.empty() ? 0 : IndexOf(at.front());
+    }
+    int32_t InnermostIndexOf(CodeTag tag) const {
+        const std::vector<uint32_t>& at = byTag_[static_cast<int>(tag)];
+        return at.empty() ? 0 : IndexOf(at.back());
+    }
+    // Index of the innermost code with the tag that is not killed, among the indexes below
+    // `below`; 0 when there is none.
+    int32_t InnermostLiveIndexOf(CodeTag tag, int32_t below);
+
+    // Calls open(index, status) for every code whose status is "P" or "PG" among the indexes
+    // below `below`, outermost first; the callback is expected to give it another status.
+    template <typename Open>
+    void OpenPendingBelow(int32_t below, Open&& open);
+
+    // Entries visited by the searches and moves of the list since ClearSteps.
+    uint64_t Steps() const { return steps_; }
+    void ClearSteps() { steps_ = 0; }
 
   private:
     static int Cell(CodeTag tag, CodeStatus status) {
         return static_cast<int>(tag) * kStatusCount + static_cast<int>(status);
     }
     size_t Position(int32_t index) const { return entries_.size() - static_cast<size_t>(index); }
+    int32_t IndexOf(size_t position) const {
+        return static_cast<int32_t>(entries_.size() - position);
+    }
     CodeStatus StatusOf(const CodeEntry& e) const {
         const int t = static_cast<int>(e.Tag);
         return e.Stamp >= tagStamp_[t] ? e.StoredStatus : tagStatus_[t];
     }
-    void Count(CodeTag tag, CodeStatus status, int delta) {
-        counts_[Cell(tag, status)] += delta;
-        statusCounts_[static_cast<int>(status)] += delta;
-        tagCounts_[static_cast<int>(tag)] += delta;
+    static bool IsPending(CodeStatus s) {
+        return s == CodeStatus::kPending || s == CodeStatus::kPendingStructural;
     }
-
-    static constexpr size_t kNone = SIZE_MAX;
-    static constexpr CodeEntry kEmptyEntry{CodeTag::kNoSuchTag, CodeStatus::kEmpty, 0, UINT64_MAX};
+    void Count(CodeTag tag, CodeStatus status, int delta);
 
     std::vector<CodeEntry> entries_;  // outermost first
-    size_t firstPos_[kCodeTagCount];  // storage position of the outermost code of each tag
+    // Storage positions, ascending: of each tag's codes, and of the codes that were pending
+    // when merged (some may have another status by now; they are dropped when met).
+    std::vector<uint32_t> byTag_[kCodeTagCount];
+    std::vector<uint32_t> pending_;
+    // Per tag, how many of byTag_ (from the front) may still hold a code that is not killed:
+    // the codes beyond are known to be killed. Valid while liveCursorValid_ is set; statuses
+    // between list changes only move towards "K", which keeps it valid.
+    size_t liveCursor_[kCodeTagCount] = {};
+    bool liveCursorValid_[kCodeTagCount] = {};
     int32_t counts_[kCodeTagCount * kStatusCount] = {};
     int32_t statusCounts_[kStatusCount] = {};
     int32_t tagCounts_[kCodeTagCount] = {};
     uint64_t clock_ = 0;
     uint64_t tagStamp_[kCodeTagCount] = {};
     CodeStatus tagStatus_[kCodeTagCount] = {};
+    uint64_t steps_ = 0;
 };
 
-// The queue of pending codes, NextCodes(1) queued first.
+template <typename Open>
+void CodeList::OpenPendingBelow(int32_t below, Open&& open) {
+    // The codes below `below` are those stored after its position.
+    const int64_t limit = static_cast<int64_t>(entries_.size()) - below;
+    size_t from = pending_.size();
+    while (from > 0 && static_cast<int64_t>(pending_[from - 1]) > limit) {
+        --from;
+    }
+    for (size_t k = from; k < pending_.size(); ++k) {
+        ++steps_;
+        const size_t pos = pending_[k];
+        const CodeStatus s = StatusOf(entries_[pos]);
+        if (IsPending(s)) {
+            open(IndexOf(pos), s);
+        }
+    }
+    pending_.resize(from);
+}
+
+// A queued code: NextCodes(i) with NextBegCodes(i).
+struct NextCode {
+    CodeTag Tag;
+    TagId BegTag;
+    uint64_t Stamp;  // when BegTag was set
+    bool Removed;    // taken out of the middle of the queue; skipped
+};
+
+// The queue of pending codes, NextCodes(1) queued first. Codes taken out of the middle stay
+// behind as removed slots until they reach an end; the positions of each tag's codes are kept
+// in queue order, so that the first and the last code of a tag are found at once. Replacing
+// the opening tag of every queued code of a tag is recorded once for the tag and applies to
+// the codes queued before it.
 class NextCodeQueue {
   public:
-    int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
-    bool Empty() const { return entries_.empty(); }
-    const NextCode& At(int32_t index) const { return entries_[static_cast<size_t>(index - 1)]; }
-    NextCode& At(int32_t index) { return entries_[static_cast<size_t>(index - 1)]; }
-    int32_t CountOf(CodeTag tag) const { return counts_[static_cast<int>(tag)]; }
+    int32_t Count() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    int32_t CountOf(CodeTag tag) const {
+        return static_cast<int32_t>(byTag_[static_cast<int>(tag)].size());
+    }
+    // The tag of NextCodes(1); the queue must not be empty.
+    CodeTag FrontTag() const { return entries_.front().Tag; }
+    // True when the last queued code with the tag is NextCodes(1).
+    bool LastOfTagIsFront(CodeTag tag) const;
 
     void PushBack(CodeTag tag, TagId begTag);
     void PushFront(CodeTag tag, TagId begTag);
     void PopFront();
-    void Erase(int32_t index);
+    void RemoveFirstOf(CodeTag tag);
+    void RemoveLastOf(CodeTag tag);
+    // Every queued code with the tag gets the opening tag; returns how many there are.
+    int32_t SetBegTagOf(CodeTag tag, TagId begTag);
+    // The queued codes in queue order, as (tag, opening tag).
+    std::vector<std::pair<CodeTag, TagId>> Codes() const {
+        std::vector<std::pair<CodeTag, TagId>> codes;
+        for (const NextCode& e : entries_) {
+            if (!e.Removed) {
+                const int t = static_cast<int>(e.Tag);
+                codes.emplace_back(e.Tag, e.Stamp > tagStamp_[t] ? e.BegTag : tagBegTag_[t]);
+            }
+        }
+        return codes;
+    }
+    // Calls take(tag, opening tag) for every queued code in queue order, then empties the queue.
+    template <typename Take>
+    void TakeAll(Take&& take);
     void Clear();
 
+    // Entries visited by the searches and moves of the queue since ClearSteps.
+    uint64_t Steps() const { return steps_; }
+    void ClearSteps() { steps_ = 0; }
+
   private:
-    std::deque<NextCode> entries_;
-    int32_t counts_[kCodeTagCount] = {};
+    NextCode& EntryAt(int64_t position) { return entries_[static_cast<size_t>(position - base_)]; }
+    TagId& BegTagOf(NextCode& e) {
+        const int t = static_cast<int>(e.Tag);
+        return e.Stamp > tagStamp_[t] ? e.BegTag : tagBegTag_[t];
+    }
+    void Remove(int64_t position);
+    void TrimRemoved();
+
+    std::deque<NextCode> entries_;  // never starts or ends with a removed slot
+    int64_t base_ = 0;              // position of entries_.front()
+    std::deque<int64_t> byTag_[kCodeTagCount];
+    int32_t count_ = 0;
+    uint64_t clock_ = 0;
+    uint64_t tagStamp_[kCodeTagCount] = {};
+    TagId tagBegTag_[kCodeTagCount] = {};
+    uint64_t steps_ = 0;
 };
+
+template <typename Take>
+void NextCodeQueue::TakeAll(Take&& take) {
+    for (NextCode& e : entries_) {
+        ++steps_;
+        if (e.Removed) {
+            continue;
+        }
+        const int t = static_cast<int>(e.Tag);
+        if (e.Stamp > tagStamp_[t]) {
+            take(e.Tag, e.BegTag);
+        } else {
+            take(e.Tag, tagBegTag_[t]);  // shared by the tag's codes
+        }
+    }
+    Clear();
+}
 
 // What stays fixed for a whole conversion: the options and what the header of the document
 // says. Shared by the chunks of a conversion on several threads.
@@ -237,7 +333,21 @@ struct DocumentSettings {
     std::vector<EscapeCodePage> FontCodePages{1};
     EscapeCodePage DocumentCodePage;  // "\ansicpgN"
     EscapeCodePage DefaultCodePage;
+    // Above this many steps the code-list operations give up with CodeListWorkExceeded (set
+    // by tests, so that a cost growing faster than the document fails at once).
+    uint64_t lCodeListStepLimit = UINT64_MAX;
 };
+
+// The limit of code-list steps for the conversions of the calling thread, and the steps of its
+// last conversion in one pass: what tests hold to the size of the input.
+struct ConversionLimits {
+    uint64_t lCodeListStepLimit = UINT64_MAX;
+    uint64_t lCodeListWork = 0;
+};
+ConversionLimits& ThreadConversionLimits();
+inline uint64_t CodeListWork(const ConversionLimits& limits) {
+    return limits.lCodeListWork;
+}
 
 // What is carried from word to word: everything here can change what later words write, so
 // the chunks of a parallel conversion compare all of it (SameFlow), and a field added here
@@ -277,6 +387,11 @@ struct ConversionState : ConversionFlow<Unit> {
 
     // The HTML written so far.
     Text<Unit> strHTML;
+
+    // Entries visited by the code-list operations besides the lists' own searches (see
+    // CodeListWork), and the limit from the settings.
+    uint64_t lCodeListSteps = 0;
+    uint64_t lCodeListStepLimit = UINT64_MAX;
 
     // Within the writing of one text word only; empty between words.
     Text<Unit> strCloseTags;

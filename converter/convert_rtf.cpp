@@ -33,6 +33,7 @@ DocumentSettings<Unit> SettingsOf(const HtmlOptions& options) {
         RaiseError(kOverflow);
     }
     DocumentSettings<Unit> settings;
+    settings.lCodeListStepLimit = ThreadConversionLimits().lCodeListStepLimit;
     settings.bCR = options.line_breaks;
     settings.iDefaultSize = static_cast<int16_t>(options.default_font_size);
     settings.bUseFaces = options.font_faces;
@@ -54,6 +55,11 @@ Text<Unit> ConvertPrepared(const DocumentSettings<Unit>& settings,
                            const DocumentPieces<Unit>& doc) {
     DocumentRun<Unit> run(settings, DocumentLines<Unit>(doc.Pieces()));
     ConversionState<Unit>& st = run.st;
+    // The work of the code lists goes to the thread's record, also when the conversion fails.
+    struct RecordWork {
+        const ConversionState<Unit>& st;
+        ~RecordWork() { ThreadConversionLimits().lCodeListWork = CodeListWork(st); }
+    } record{st};
     // Pages of the reserve that the output never reaches are never touched.
     ReserveOutput(st.strHTML, 2 * doc.Size() + 64);
     NoStops stops;

@@ -62,7 +62,7 @@ struct Conversion {
 };
 
 inline Conversion Convert(std::u16string_view rtf, std::u16string_view options, bool takeBuffer) {
-    converter::ConversionState& st = converter::ThreadConversionState();
+    converter::ConversionLimits& st = converter::ThreadConversionLimits();
     st.lCodeListStepLimit = kStepsPerRtfCharacter * rtf.size() + kStepsBase;
     Conversion c;
     try {

@@ -84,15 +84,15 @@ TEST(Pathological, LongDocumentWithHeaderGroupsAndBlankLines) {
 class CodeListStepLimit {
   public:
     explicit CodeListStepLimit(uint64_t limit) {
-        converter::ThreadConversionState().lCodeListStepLimit = limit;
+        converter::ThreadConversionLimits().lCodeListStepLimit = limit;
     }
-    ~CodeListStepLimit() { converter::ThreadConversionState().lCodeListStepLimit = UINT64_MAX; }
+    ~CodeListStepLimit() { converter::ThreadConversionLimits().lCodeListStepLimit = UINT64_MAX; }
     CodeListStepLimit(const CodeListStepLimit&) = delete;
     CodeListStepLimit& operator=(const CodeListStepLimit&) = delete;
 };
 
 uint64_t LastCodeListWork() {
-    return converter::CodeListWork(converter::ThreadConversionState());
+    return converter::CodeListWork(converter::ThreadConversionLimits());
 }
 
 // Code-list steps allowed per character of these documents (they take up to five).
