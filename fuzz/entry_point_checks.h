@@ -423,6 +423,22 @@ inline bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 // every read fills the buffer within its size, ends it with NUL and returns the count; a plain
 // name written with a plain value reads back that value, in any letter case, and shows in the
 // listings; a deleted key or section reads as missing.
+// A deletion removes the first section or key of the name; a file may hold the same name
+// again further on, which the next deletion removes. Deleting in turn must end with the name
+// gone, within as many deletions as the file can hold names.
+template <class Delete, class Gone>
+bool DeletedInTurn(Delete deleteFirst, Gone gone) {
+    for (int i = 0; i < 4096; ++i) {
+        if (!deleteFirst()) {
+            return i == 0;  // a refused first deletion promises nothing
+        }
+        if (gone()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 inline void CheckIniSettings(const uint8_t* data, size_t size) {
     ByteReader in(data, size);
     const std::string file = ScratchFolder() + "/settings.ini";
@@ -509,17 +525,17 @@ inline void CheckIniSettings(const uint8_t* data, size_t size) {
             case 3: {  // delete a key
                 const std::string section = PlainText(in, 12);
                 const std::string key = PlainText(in, 12);
-                if (ini::WriteString(section, key, std::nullopt, file)) {
-                    PLENQ_FUZZ_CHECK(read(section, key, std::string_view("gone"), 1024) == "gone");
-                }
+                PLENQ_FUZZ_CHECK(DeletedInTurn(
+                    [&] { return ini::WriteString(section, key, std::nullopt, file); },
+                    [&] { return read(section, key, std::string_view("gone"), 1024) == "gone"; }));
                 break;
             }
             case 4: {  // delete a section
                 const std::string section = PlainText(in, 12);
                 const std::string key = PlainText(in, 12);
-                if (ini::WriteString(section, std::nullopt, std::nullopt, file)) {
-                    PLENQ_FUZZ_CHECK(read(section, key, std::string_view("gone"), 1024) == "gone");
-                }
+                PLENQ_FUZZ_CHECK(DeletedInTurn(
+                    [&] { return ini::WriteString(section, std::nullopt, std::nullopt, file); },
+                    [&] { return read(section, key, std::string_view("gone"), 1024) == "gone"; }));
                 break;
             }
             default: {  // the UTF-16 entry points of LeseINI and SchreibeINI
