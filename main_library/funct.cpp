@@ -8,7 +8,7 @@
 #include "component/com_frame.h"
 #include "converter/convert_rtf.h"
 #include "main_library/default_text.h"
-#include "plaintext/plain_text.h"
+#include "plaintext/rich_edit_control.h"
 #include "plenq_zorvik_h.h"
 #include "settings/ini_settings.h"
 
@@ -43,7 +43,7 @@ class Funct final : public DispatchObject<_funct> {
 
     STDMETHODIMP RTF_TO_TXT(BSTR strRTF, BSTR* result) override {
         CallScope scope(this);
-        return Call(result, [&] { return ExtractPlainText(View(strRTF)); });
+        return Call(result, [&] { return detail::RichEditPlainText(View(strRTF)); });
     }
 
     STDMETHODIMP code128(BSTR* chaine, BSTR* result) override {

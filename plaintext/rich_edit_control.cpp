@@ -144,4 +144,13 @@ std::u16string ReadRichEditText(std::u16string_view document) {
     return text;
 }
 
+std::u16string RichEditPlainText(std::u16string_view document) {
+    const std::u16string text = ReadRichEditText(document);
+    const size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+}
+
 }  // namespace plenq::detail

@@ -12,4 +12,7 @@ namespace plenq::detail {
 // first call in a thread and kept. Raises error 5 when no rich-edit control can be created.
 std::u16string ReadRichEditText(std::u16string_view document);
 
+// What RTF_TO_TXT returns: that text with the spaces (U+0020 only) at both ends removed.
+std::u16string RichEditPlainText(std::u16string_view document);
+
 }  // namespace plenq::detail

@@ -262,11 +262,15 @@ void CheckResource(const ServerFacts& server) {
     if (Check(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) &&
                   fixed != nullptr,
               Name(server) + " fixed version")) {
+        auto high = [](const WORD* v) { return static_cast<DWORD>(MAKELONG(v[1], v[0])); };
+        auto low = [](const WORD* v) { return static_cast<DWORD>(MAKELONG(v[3], v[2])); };
         const WORD* v = server.fileVersion;
-        DWORD ms = MAKELONG(v[1], v[0]), ls = MAKELONG(v[3], v[2]);
-        Check(fixed->dwFileVersionMS == ms && fixed->dwFileVersionLS == ls &&
-                  fixed->dwProductVersionMS == ms && fixed->dwProductVersionLS == ls,
-              Name(server) + " file and product version");
+        Check(fixed->dwFileVersionMS == high(v) && fixed->dwFileVersionLS == low(v),
+              Name(server) + " file version");
+        // The product version is the project's, the same in both DLLs.
+        const WORD p[4] = {PLENQ_PRODUCT_VERSION_WORDS};
+        Check(fixed->dwProductVersionMS == high(p) && fixed->dwProductVersionLS == low(p),
+              Name(server) + " product version");
     }
     WORD* translation = nullptr;
     Check(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
@@ -278,6 +282,10 @@ void CheckResource(const ServerFacts& server) {
                          reinterpret_cast<void**>(&text), &length) &&
               (length == 0 || text == nullptr || text[0] == L'\0'),
           Name(server) + " empty OLESelfRegister entry");
+    Check(VerQueryValueW(block.data(), L"\\StringFileInfo\\040704B0\\ProductVersion",
+                         reinterpret_cast<void**>(&text), &length) &&
+              text != nullptr && std::wstring(text) == PLENQ_PRODUCT_VERSION_TEXT,
+          Name(server) + " product version text");
     Check(VerQueryValueW(block.data(), L"\\StringFileInfo\\040704B0\\InternalName",
                          reinterpret_cast<void**>(&text), &length) &&
               text != nullptr && std::wstring(text) == server.libName,
