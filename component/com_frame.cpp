@@ -100,11 +100,20 @@ HRESULT WINAPI DllCanUnloadNow() {
 }
 
 HRESULT WINAPI DllRegisterServer() {
-    return RegisterServer();
+    return RegisterServer(RegistrationScope::kMachine);
 }
 
 HRESULT WINAPI DllUnregisterServer() {
-    return UnregisterServer();
+    return UnregisterServer(RegistrationScope::kMachine);
+}
+
+// regsvr32 /n /i:user registers for the current user, regsvr32 /u /n /i:user removes that.
+HRESULT WINAPI DllInstall(BOOL install, PCWSTR commandLine) {
+    RegistrationScope scope = RegistrationScope::kMachine;
+    if (!ParseInstallScope(commandLine, &scope)) {
+        return E_INVALIDARG;
+    }
+    return install ? RegisterServer(scope) : UnregisterServer(scope);
 }
 
 }  // extern "C"

@@ -38,9 +38,16 @@ const wchar_t* ThisModulePath() noexcept;
 void ObjectCreated();
 void ObjectDestroyed();
 
+// Where the registration goes: HKLM\Software\Classes (regsvr32) or HKCU\Software\Classes
+// (regsvr32 /n /i:user), the classes a user's processes see in addition to the machine's.
+enum class RegistrationScope { kMachine, kUser };
+
 // Registry entries of the server and its type library, and their removal.
-HRESULT RegisterServer();
-HRESULT UnregisterServer();
+HRESULT RegisterServer(RegistrationScope scope);
+HRESULT UnregisterServer(RegistrationScope scope);
+// The scope DllInstall's command line names: none (or blanks) for the machine, "user" in any
+// case for the current user. False for anything else.
+bool ParseInstallScope(const wchar_t* commandLine, RegistrationScope* scope);
 
 // Call from a catch block: turns the exception in flight into the HRESULT and error information
 // of the automation convention (0x800A0000 + number). Never throws.

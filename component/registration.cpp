@@ -1,4 +1,5 @@
-// Registry entries of a server, written and removed from its identity table.
+// Registry entries of a server, written and removed from its identity table, for the whole
+// machine (HKLM\Software\Classes) or for the current user only (HKCU\Software\Classes).
 #include <cwctype>
 #include <string>
 
@@ -20,11 +21,23 @@ std::wstring VersionText(WORD major, WORD minor) {
     return std::to_wstring(major) + L"." + std::to_wstring(minor);
 }
 
-// Sets the value `name` (nullptr: the default value) of HKCR\`path`, creating the key.
-HRESULT SetValue(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
+// The classes of one scope. Keys are opened from the hive by their full path, so that a
+// registry view flag applies to the whole of it.
+struct Classes {
+    HKEY hive;
+    std::wstring Path(const std::wstring& key) const { return L"Software\\Classes\\" + key; }
+};
+
+Classes ClassesOf(RegistrationScope scope) {
+    return {scope == RegistrationScope::kUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE};
+}
+
+// Sets the value `name` (nullptr: the default value) of the classes key `path`, creating it.
+HRESULT SetValue(const Classes& classes, const std::wstring& path, const wchar_t* name,
+                 const std::wstring& value) {
     HKEY key = nullptr;
-    LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                  nullptr, &key, nullptr);
+    LONG status = RegCreateKeyExW(classes.hive, classes.Path(path).c_str(), 0, nullptr, 0,
+                                  KEY_SET_VALUE, nullptr, &key, nullptr);
     if (status == ERROR_SUCCESS) {
         DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
         status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -34,17 +47,15 @@ HRESULT SetValue(const std::wstring& path, const wchar_t* name, const std::wstri
     return HRESULT_FROM_WIN32(status);
 }
 
-// Deletes HKCR\`path` with everything below it; `view` may name the other registry view.
-HRESULT DeleteTree(const std::wstring& path, REGSAM view = 0) {
-    std::wstring parentPath, name = path;
-    size_t cut = path.rfind(L'\\');
-    if (cut != std::wstring::npos) {
-        parentPath = path.substr(0, cut);
-        name = path.substr(cut + 1);
-    }
+// Deletes the classes key `path` with everything below it; `view` may name the other registry
+// view.
+HRESULT DeleteTree(const Classes& classes, const std::wstring& path, REGSAM view = 0) {
+    const std::wstring full = classes.Path(path);
+    const size_t cut = full.rfind(L'\\');
+    const std::wstring parentPath = full.substr(0, cut), name = full.substr(cut + 1);
     HKEY parent = nullptr;
     LONG status =
-        RegOpenKeyExW(HKEY_CLASSES_ROOT, parentPath.c_str(), 0, KEY_ALL_ACCESS | view, &parent);
+        RegOpenKeyExW(classes.hive, parentPath.c_str(), 0, KEY_ALL_ACCESS | view, &parent);
     if (status == ERROR_SUCCESS) {
         status = RegDeleteTreeW(parent, name.c_str());
         if (status == ERROR_SUCCESS) {
@@ -59,18 +70,18 @@ HRESULT DeleteTree(const std::wstring& path, REGSAM view = 0) {
     return HRESULT_FROM_WIN32(status);
 }
 
-// True when the server of the other bitness is registered for the same class: the ProgID key
-// is shared by both registry views, so it must stay for that one.
+// True when the server of the other bitness is registered for the same class in this scope:
+// the ProgID key is shared by both registry views, so it must stay for that one.
 #ifdef _WIN64
 constexpr REGSAM kOtherView = KEY_WOW64_32KEY;
 #else
 constexpr REGSAM kOtherView = KEY_WOW64_64KEY;
 #endif
 
-bool OtherViewHasClass(const std::wstring& clsidPath) {
+bool OtherViewHasClass(const Classes& classes, const std::wstring& clsidPath) {
     HKEY key = nullptr;
-    std::wstring path = L"CLSID\\" + clsidPath + L"\\InprocServer32";
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE | kOtherView, &key) !=
+    const std::wstring path = classes.Path(L"CLSID\\" + clsidPath + L"\\InprocServer32");
+    if (RegOpenKeyExW(classes.hive, path.c_str(), 0, KEY_QUERY_VALUE | kOtherView, &key) !=
         ERROR_SUCCESS) {
         return false;
     }
@@ -90,9 +101,10 @@ constexpr wchar_t kPlatformKey[] = L"win64";
 constexpr wchar_t kPlatformKey[] = L"win32";
 #endif
 
-bool HasSubkeys(const std::wstring& path) {
+bool HasSubkeys(const Classes& classes, const std::wstring& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(classes.hive, classes.Path(path).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS) {
         return false;
     }
     DWORD subkeys = 0;
@@ -115,9 +127,9 @@ bool IsLocaleKey(const wchar_t* name) {
 }
 
 // True when a version key still registers the library for some locale.
-bool HasLocaleKeys(const std::wstring& path) {
+bool HasLocaleKeys(const Classes& classes, const std::wstring& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key) !=
+    if (RegOpenKeyExW(classes.hive, classes.Path(path).c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key) !=
         ERROR_SUCCESS) {
         return false;
     }
@@ -135,28 +147,75 @@ bool HasLocaleKeys(const std::wstring& path) {
     return found;
 }
 
+std::wstring TypeLibraryVersionKey(const ServerIdentity& id) {
+    return L"TypeLib\\" + GuidText(id.libid) + L"\\" + VersionText(id.libMajor, id.libMinor);
+}
+
 // Removes this bitness's entry of the type library, and the keys above it once nothing else
 // is registered there. Done by hand: some UnRegisterTypeLib versions also drop the interface
 // keys of the other registry view, which the other bitness still needs.
-HRESULT UnregisterTypeLibrary(const ServerIdentity& id) {
+HRESULT UnregisterTypeLibrary(const Classes& classes, const ServerIdentity& id) {
     const std::wstring library = L"TypeLib\\" + GuidText(id.libid);
-    const std::wstring version = library + L"\\" + VersionText(id.libMajor, id.libMinor);
+    const std::wstring version = TypeLibraryVersionKey(id);
     const std::wstring locale = version + L"\\0";
-    HRESULT hr = DeleteTree(locale + L"\\" + kPlatformKey);
-    if (SUCCEEDED(hr) && !HasSubkeys(locale)) {
-        hr = DeleteTree(locale);
+    HRESULT hr = DeleteTree(classes, locale + L"\\" + kPlatformKey);
+    if (SUCCEEDED(hr) && !HasSubkeys(classes, locale)) {
+        hr = DeleteTree(classes, locale);
     }
-    if (SUCCEEDED(hr) && !HasLocaleKeys(version)) {
-        hr = DeleteTree(version);
+    if (SUCCEEDED(hr) && !HasLocaleKeys(classes, version)) {
+        hr = DeleteTree(classes, version);
     }
-    if (SUCCEEDED(hr) && !HasSubkeys(library)) {
-        hr = DeleteTree(library);
+    if (SUCCEEDED(hr) && !HasSubkeys(classes, library)) {
+        hr = DeleteTree(classes, library);
     }
     return hr;
 }
 
-HRESULT RegisterEntries() {
+// The entries RegisterTypeLib writes for a library without help files, in `classes`. Written
+// here for the user scope: RegisterTypeLibForUser registers for the whole machine on some
+// systems (Wine's does), and the user scope must never need more than the user's own keys.
+HRESULT WriteTypeLibraryEntries(const Classes& classes, const ServerIdentity& id,
+                                ITypeLib* library) {
+    TLIBATTR* attr = nullptr;
+    HRESULT hr = library->GetLibAttr(&attr);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const LCID lcid = attr->lcid;
+    // The library's own flags; "has a disk image" describes the loaded copy, not the library.
+    const WORD flags = attr->wLibFlags & ~LIBFLAG_FHASDISKIMAGE;
+    library->ReleaseTLibAttr(attr);
+    BSTR name = nullptr, doc = nullptr;
+    hr = library->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const std::wstring title = (doc != nullptr && doc[0] != L'\0') ? doc : (name ? name : L"");
+    SysFreeString(name);
+    SysFreeString(doc);
+    wchar_t locale[16] = {};
+    wsprintfW(locale, L"%lx", static_cast<unsigned long>(lcid));
+    const std::wstring version = TypeLibraryVersionKey(id);
+    const struct {
+        std::wstring path;
+        std::wstring value;
+    } entries[] = {
+        {version, title},
+        {version + L"\\FLAGS", std::to_wstring(flags)},
+        {version + L"\\" + locale + L"\\" + kPlatformKey, ThisModulePath()},
+    };
+    for (const auto& entry : entries) {
+        hr = SetValue(classes, entry.path, nullptr, entry.value);
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT RegisterEntries(RegistrationScope scope) {
     const ServerIdentity& id = ThisServer();
+    const Classes classes = ClassesOf(scope);
     const std::wstring progId = id.progId;
     const std::wstring clsid = GuidText(id.clsid);
     const std::wstring libid = GuidText(id.libid);
@@ -169,14 +228,17 @@ HRESULT RegisterEntries() {
     if (FAILED(hr)) {
         return hr;
     }
-    hr = RegisterTypeLib(library, const_cast<LPOLESTR>(ThisModulePath()), nullptr);
+    if (scope == RegistrationScope::kUser) {
+        hr = WriteTypeLibraryEntries(classes, id, library);
+    } else {
+        hr = RegisterTypeLib(library, const_cast<LPOLESTR>(ThisModulePath()), nullptr);
+    }
     library->Release();
     if (FAILED(hr)) {
         return hr;
     }
     // The type library has no help files; some RegisterTypeLib versions still name a folder.
-    hr = DeleteTree(L"TypeLib\\" + libid + L"\\" + VersionText(id.libMajor, id.libMinor) +
-                    L"\\HELPDIR");
+    hr = DeleteTree(classes, TypeLibraryVersionKey(id) + L"\\HELPDIR");
     if (FAILED(hr)) {
         return hr;
     }
@@ -201,7 +263,7 @@ HRESULT RegisterEntries() {
         {interfaceKey + L"\\TypeLib", L"Version", VersionText(id.libMajor, id.libMinor)},
     };
     for (const auto& entry : entries) {
-        hr = SetValue(entry.path, entry.name, entry.value);
+        hr = SetValue(classes, entry.path, entry.name, entry.value);
         if (FAILED(hr)) {
             return hr;
         }
@@ -211,12 +273,12 @@ HRESULT RegisterEntries() {
 
 }  // namespace
 
-HRESULT RegisterServer() {
+HRESULT RegisterServer(RegistrationScope scope) {
     try {
-        HRESULT hr = RegisterEntries();
+        HRESULT hr = RegisterEntries(scope);
         if (FAILED(hr)) {
             // Leave nothing half-registered behind.
-            UnregisterServer();
+            UnregisterServer(scope);
         }
         return hr;
     } catch (...) {
@@ -224,18 +286,19 @@ HRESULT RegisterServer() {
     }
 }
 
-HRESULT UnregisterServer() {
+HRESULT UnregisterServer(RegistrationScope scope) {
     try {
         const ServerIdentity& id = ThisServer();
+        const Classes classes = ClassesOf(scope);
         const std::wstring clsid = GuidText(id.clsid);
         HRESULT result = S_OK;
-        const bool keepShared = OtherViewHasClass(clsid);
+        const bool keepShared = OtherViewHasClass(classes, clsid);
 
-        HRESULT hr = UnregisterTypeLibrary(id);
+        HRESULT hr = UnregisterTypeLibrary(classes, id);
         if (FAILED(hr)) {
             result = hr;
         }
-        hr = DeleteTree(L"CLSID\\" + clsid);
+        hr = DeleteTree(classes, L"CLSID\\" + clsid);
         if (FAILED(hr)) {
             result = hr;
         }
@@ -243,8 +306,8 @@ HRESULT UnregisterServer() {
             // Some RegisterTypeLib versions write the interface key into both registry views;
             // with no server of the other bitness left, neither view needs it.
             const std::wstring interfaceKey = L"Interface\\" + GuidText(id.iid);
-            for (HRESULT step : {DeleteTree(id.progId), DeleteTree(interfaceKey),
-                                 DeleteTree(interfaceKey, kOtherView)}) {
+            for (HRESULT step : {DeleteTree(classes, id.progId), DeleteTree(classes, interfaceKey),
+                                 DeleteTree(classes, interfaceKey, kOtherView)}) {
                 if (FAILED(step)) {
                     result = step;
                 }
@@ -254,6 +317,25 @@ HRESULT UnregisterServer() {
     } catch (...) {
         return E_OUTOFMEMORY;
     }
+}
+
+bool ParseInstallScope(const wchar_t* commandLine, RegistrationScope* scope) {
+    std::wstring_view text = commandLine != nullptr ? commandLine : L"";
+    while (!text.empty() && iswspace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && iswspace(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.empty()) {
+        *scope = RegistrationScope::kMachine;
+        return true;
+    }
+    if (text.size() == 4 && CompareStringOrdinal(text.data(), 4, L"user", 4, TRUE) == CSTR_EQUAL) {
+        *scope = RegistrationScope::kUser;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace plenq::com

@@ -11,6 +11,7 @@ namespace {
 
 using GetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
 using CanUnloadNowFn = HRESULT(WINAPI*)();
+using InstallFn = HRESULT(WINAPI*)(BOOL, PCWSTR);
 
 // A stand-in outer object for the aggregation request.
 class Outer : public IUnknown {
@@ -51,20 +52,35 @@ void CheckServer(const ServerFacts& server) {
     }
     const std::string exported = ExportedNames(module);
     Check(exported ==
-              "DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer "
-              "(4 functions)",
-          name + " exports exactly the four functions: " + exported);
+              "DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer "
+              "DllUnregisterServer (5 functions)",
+          name + " exports exactly the five functions: " + exported);
     auto getClassObject = reinterpret_cast<GetClassObjectFn>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     auto canUnloadNow = reinterpret_cast<CanUnloadNowFn>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
     Check(GetProcAddress(module, "DllRegisterServer") != nullptr &&
-              GetProcAddress(module, "DllUnregisterServer") != nullptr,
+              GetProcAddress(module, "DllUnregisterServer") != nullptr &&
+              GetProcAddress(module, "DllInstall") != nullptr,
           name + " exports the registration functions");
     if (!Check(getClassObject != nullptr && canUnloadNow != nullptr,
                name + " exports DllGetClassObject and DllCanUnloadNow")) {
         FreeLibrary(module);
         return;
+    }
+
+    // DllInstall knows the machine (no text) and "user" only; anything else changes nothing.
+    // The accepted forms are tried by the installation checks through regsvr32.
+    auto install =
+        reinterpret_cast<InstallFn>(reinterpret_cast<void*>(GetProcAddress(module, "DllInstall")));
+    for (const wchar_t* command : {L"machine", L"users", L"/user", L"user x", L"i:user"}) {
+        for (BOOL doInstall : {TRUE, FALSE}) {
+            if (install != nullptr) {
+                CheckHr(install(doInstall, command), E_INVALIDARG,
+                        name + " DllInstall(" + std::to_string(doInstall) + ", \"" +
+                            Narrow(command) + "\") refused");
+            }
+        }
     }
 
     Ptr<IClassFactory> factory;
