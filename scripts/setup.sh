@@ -2,7 +2,8 @@
 # Installs what building and testing need on Debian 12. Run as root or with sudo available.
 #   scripts/setup.sh            native build and tests (compiler, CMake, GoogleTest, clang and
 #                               libFuzzer for the fuzz programs)
-#   scripts/setup.sh --windows  also MinGW-w64, widl and 32/64-bit Wine for the DLLs
+#   scripts/setup.sh --windows  also MinGW-w64, widl and 32/64-bit Wine for the DLLs, wixl,
+#                               msitools and zip for their release
 #   scripts/setup.sh --bench    also unrtf, catdoc and Google Benchmark for the benchmark
 set -euo pipefail
 
@@ -35,7 +36,7 @@ if [ "$want_windows" = 1 ]; then
     $SUDO dpkg --add-architecture i386
   fi
   packages+=(g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 mingw-w64-tools libwine-dev
-             wine wine64 wine32:i386)
+             wine wine64 wine32:i386 wixl msitools zip)
 fi
 
 "${APT[@]}" update >/dev/null

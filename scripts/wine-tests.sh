@@ -10,7 +10,11 @@
 #   3. The script suites of wintests/scripts run through cscript of that bitness.
 #   4. regsvr32 /u unregisters both DLLs; the entries must be gone from both registry views.
 # Then both bitnesses are registered together and removed one at a time: the other keeps
-# working. Prints "wine: N passed, N failed" and fails on any failure.
+# working. Last, with nothing registered, the release folder of scripts/package-windows.sh is
+# installed every other way (registration-free, regsvr32 per user, install.cmd, both MSIs with
+# an upgrade), each followed by a client or the script suites, each removal by a search for
+# anything left (wintests/install/install_checks.sh).
+# Prints "wine: N passed, N failed" and fails on any failure.
 # PLENQ_WINE_BUILD_PREFIX (default build-win) names the build folders: <prefix>-x86_64, ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +29,9 @@ for arch in x86_64 i686; do
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" >/dev/null
   cmake --build "$builds-$arch" -j"$jobs"
 done
+# The release folder, from the same builds: its installers are tried at the end.
+bash scripts/package-windows.sh >/dev/null
+release="$root/dist/plenq_zorvik-$(tr -d '\r\n' <"$builds-x86_64/component/product-version.txt")-windows"
 
 work="$(mktemp -d /tmp/plenq-wine.XXXXXX)"
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
@@ -54,53 +61,82 @@ servers=(
 marshaller="{00020424-0000-0000-C000-000000000046}"
 long_prefix='\\?\'
 
-# reg_value LOADER KEY [NAME]: prints a REG_SZ value (the default one without NAME) as the
-# reg.exe of LOADER's bitness sees it; fails when the key or value is missing.
-reg_value() {
-  local out
-  if [ -n "${3:-}" ]; then out="$("$1" reg query "$2" /v "$3" 2>/dev/null)" || return 1
-  else out="$("$1" reg query "$2" /ve 2>/dev/null)" || return 1; fi
-  printf '%s\n' "$out" | tr -d '\r' | sed -n 's/^.*REG_SZ    //p' | head -n 1
+# Registry checks, answered by registry_lookup.exe of each bitness in one process (each reg.exe
+# under Wine takes a third of a second): queue them with want_value, want_absent and
+# want_present, then check_wanted compares every answer (without regard to case) and sets
+# `problems` to the number that differ. VIEW is 64 or 32: the registry as a program of that
+# bitness sees it.
+wanted_specs=()
+wanted_answers=()
+want_value() {  # want_value VIEW KEY NAME EXPECTED (an empty NAME is the default value)
+  wanted_specs+=("$1:$2::$3")
+  wanted_answers+=("=$4")
 }
-
-problems=0
-expect_value() {  # expect_value LOADER KEY NAME EXPECTED (compared without regard to case)
-  local got
-  if ! got="$(reg_value "$1" "$2" "$3")"; then
-    echo "    missing: $2 ${3:-(default)}"; problems=$((problems + 1)); return
-  fi
-  got="${got#"$long_prefix"}"  # Wine may store library paths with a \\?\ prefix
-  if [ "${got,,}" != "${4,,}" ]; then
-    echo "    $2 ${3:-(default)}: \"$got\", expected \"$4\""; problems=$((problems + 1))
-  fi
+want_absent() {  # want_absent VIEW KEY
+  wanted_specs+=("$1:$2")
+  wanted_answers+=("-")
 }
-expect_absent() {  # expect_absent LOADER KEY
-  if "$1" reg query "$2" >/dev/null 2>&1; then
-    echo "    still present ($1): $2"; problems=$((problems + 1))
-  fi
+want_present() {  # want_present VIEW KEY
+  wanted_specs+=("$1:$2")
+  wanted_answers+=("+")
 }
-
-# check_registered ARCH SERVER: the entries DllRegisterServer writes, in ARCH's view.
-check_registered() {
-  local arch="$1" loader dll progid clsid iid libid version path platform
-  IFS='|' read -r dll progid clsid iid libid version <<<"$2"
-  loader="$(loader_of "$arch")"
-  path="$(winepath -w "$root/$builds-$arch/$dll" 2>/dev/null)"
-  if [ "$arch" = x86_64 ]; then platform=win64; else platform=win32; fi
+check_wanted() {
+  local answers=() view arch i got part spec_index
+  for view in 64 32; do
+    arch=x86_64
+    [ "$view" = 32 ] && arch=i686
+    part=()
+    for i in "${!wanted_specs[@]}"; do
+      [ "${wanted_specs[$i]%%:*}" = "$view" ] && part+=("${wanted_specs[$i]#*:}")
+    done
+    [ "${#part[@]}" -gt 0 ] || continue
+    mapfile -t -O "${#answers[@]}" answers < <("$(loader_of "$arch")" \
+      "$root/$builds-$arch/wintests/install/registry_lookup.exe" "${part[@]}" </dev/null |
+      tr -d '\r')
+  done
   problems=0
-  expect_value "$loader" "HKCR\\$progid\\CLSID" "" "$clsid"
-  expect_value "$loader" "HKCR\\CLSID\\$clsid" "" "$progid"
-  expect_value "$loader" "HKCR\\CLSID\\$clsid\\InprocServer32" "" "$path"
-  expect_value "$loader" "HKCR\\CLSID\\$clsid\\InprocServer32" ThreadingModel Apartment
-  expect_value "$loader" "HKCR\\CLSID\\$clsid\\ProgID" "" "$progid"
-  expect_value "$loader" "HKCR\\CLSID\\$clsid\\VERSION" "" "1.0"
-  expect_value "$loader" "HKCR\\CLSID\\$clsid\\TypeLib" "" "$libid"
-  expect_value "$loader" "HKCR\\Interface\\$iid\\ProxyStubClsid32" "" "$marshaller"
-  expect_value "$loader" "HKCR\\Interface\\$iid\\TypeLib" "" "$libid"
-  expect_value "$loader" "HKCR\\Interface\\$iid\\TypeLib" Version "$version"
-  expect_value "$loader" "HKCR\\TypeLib\\$libid\\$version\\0\\$platform" "" "$path"
-  expect_absent "$loader" "HKCR\\TypeLib\\$libid\\$version\\HELPDIR"
-  record "$arch/registry after registering $(basename "$dll")" "$problems"
+  i=0
+  for view in 64 32; do
+    for spec_index in "${!wanted_specs[@]}"; do
+      [ "${wanted_specs[$spec_index]%%:*}" = "$view" ] || continue
+      got="${answers[$i]:-(no answer)}"
+      i=$((i + 1))
+      # Wine may store library paths with a \\?\ prefix.
+      if [[ "$got" == "=$long_prefix"* ]]; then got="=${got:${#long_prefix}+1}"; fi
+      if [ "${got,,}" != "${wanted_answers[$spec_index],,}" ]; then
+        echo "    ${wanted_specs[$spec_index]}: $got, expected ${wanted_answers[$spec_index]}"
+        problems=$((problems + 1))
+      fi
+    done
+  done
+  wanted_specs=()
+  wanted_answers=()
+}
+view_of() { if [ "$1" = x86_64 ]; then echo 64; else echo 32; fi; }
+
+# check_registered ARCH SERVER [ROOT [PATH [LABEL]]]: the entries DllRegisterServer writes, in
+# ARCH's view, under ROOT (default HKCR; HKCU\Software\Classes for a per-user registration),
+# naming the DLL at PATH (default the build folder's); LABEL starts the test's name.
+check_registered() {
+  local arch="$1" root_key="${3:-HKCR}" view dll progid clsid iid libid version path platform
+  IFS='|' read -r dll progid clsid iid libid version <<<"$2"
+  view="$(view_of "$arch")"
+  path="${4:-$(winepath -w "$root/$builds-$arch/$dll" 2>/dev/null)}"
+  if [ "$arch" = x86_64 ]; then platform=win64; else platform=win32; fi
+  want_value "$view" "$root_key\\$progid\\CLSID" "" "$clsid"
+  want_value "$view" "$root_key\\CLSID\\$clsid" "" "$progid"
+  want_value "$view" "$root_key\\CLSID\\$clsid\\InprocServer32" "" "$path"
+  want_value "$view" "$root_key\\CLSID\\$clsid\\InprocServer32" ThreadingModel Apartment
+  want_value "$view" "$root_key\\CLSID\\$clsid\\ProgID" "" "$progid"
+  want_value "$view" "$root_key\\CLSID\\$clsid\\VERSION" "" "1.0"
+  want_value "$view" "$root_key\\CLSID\\$clsid\\TypeLib" "" "$libid"
+  want_value "$view" "$root_key\\Interface\\$iid\\ProxyStubClsid32" "" "$marshaller"
+  want_value "$view" "$root_key\\Interface\\$iid\\TypeLib" "" "$libid"
+  want_value "$view" "$root_key\\Interface\\$iid\\TypeLib" Version "$version"
+  want_value "$view" "$root_key\\TypeLib\\$libid\\$version\\0\\$platform" "" "$path"
+  want_absent "$view" "$root_key\\TypeLib\\$libid\\$version\\HELPDIR"
+  check_wanted
+  record "$arch/${5:-}registry after registering $(basename "$dll")" "$problems"
 }
 
 # check_unregistered ARCH SERVER [KEEP]: nothing of SERVER left in either view; with KEEP,
@@ -109,19 +145,19 @@ check_registered() {
 check_unregistered() {
   local arch="$1" keep="${3:-}" dll progid clsid iid libid version platform view
   IFS='|' read -r dll progid clsid iid libid version <<<"$2"
-  problems=0
   if [ -n "$keep" ]; then
     if [ "$arch" = x86_64 ]; then platform=win64; else platform=win32; fi
-    expect_absent "$(loader_of "$arch")" "HKCR\\CLSID\\$clsid"
-    expect_absent "$(loader_of "$arch")" "HKCR\\TypeLib\\$libid\\$version\\0\\$platform"
+    want_absent "$(view_of "$arch")" "HKCR\\CLSID\\$clsid"
+    want_absent "$(view_of "$arch")" "HKCR\\TypeLib\\$libid\\$version\\0\\$platform"
   else
-    for view in /usr/lib/wine/wine64 wine; do
-      expect_absent "$view" "HKCR\\$progid"
-      expect_absent "$view" "HKCR\\CLSID\\$clsid"
-      expect_absent "$view" "HKCR\\Interface\\$iid"
-      expect_absent "$view" "HKCR\\TypeLib\\$libid"
+    for view in 64 32; do
+      want_absent "$view" "HKCR\\$progid"
+      want_absent "$view" "HKCR\\CLSID\\$clsid"
+      want_absent "$view" "HKCR\\Interface\\$iid"
+      want_absent "$view" "HKCR\\TypeLib\\$libid"
     done
   fi
+  check_wanted
   record "$arch/registry after unregistering $(basename "$dll")" "$problems"
 }
 
@@ -180,6 +216,11 @@ run_script_suite "x86_64/scripts after removing the 32-bit DLLs" /usr/lib/wine/w
   "$work/scripts-both"
 regsvr32_all x86_64 /u
 for server in "${servers[@]}"; do check_unregistered x86_64 "$server"; done
+
+# Every other way of installing, from the release folder, now that nothing is registered.
+# shellcheck source=../wintests/install/install_checks.sh
+source "$root/wintests/install/install_checks.sh"
+run_install_checks "$release" "$work"
 
 wineserver -w
 echo "wine: $passed passed, $failed failed"
