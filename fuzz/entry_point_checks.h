@@ -175,7 +175,8 @@ ByteConversion ConvertBytes(Run&& run) {
     return c;
 }
 
-// ConvertRTF on bytes read as Windows-1252, as the command-line tool reads files.
+// ConvertRTF on bytes read as Windows-1252, as the command-line tool reads files, and the byte
+// and UTF-8 entry points on the same bytes.
 inline void CheckConvertRtfBytes(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::u16string options = TakeOptions(bytes);
@@ -193,6 +194,12 @@ inline void CheckConvertRtfBytes(const uint8_t* data, size_t size) {
     });
     PLENQ_FUZZ_CHECK(structured.error == wide.error);
     PLENQ_FUZZ_CHECK(structured.error != 0 || structured.html == text.html);
+    // The UTF-8 entry point reads the same bytes as UTF-8, as the UTF-16 one reads them decoded.
+    const ByteConversion utf8 =
+        ConvertBytes([&] { return ConvertRtfToHtmlFromUtf8(bytes, optionsUtf8); });
+    const Conversion decoded = Convert(DecodeUtf8(bytes), options, false);
+    PLENQ_FUZZ_CHECK(utf8.error == decoded.error);
+    PLENQ_FUZZ_CHECK(utf8.error != 0 || utf8.html == EncodeUtf8(decoded.html));
 }
 
 // ConvertRTF on UTF-16 code units as a host passes them, lone surrogates included: a byte
