@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -234,23 +235,47 @@ inline std::u16string_view WithoutEndSpaces(std::u16string_view s) {
     return s;
 }
 
+// Collects the pieces that the streamed plain-text entry points hand over.
+class CollectingSink : public detail::TextSink<char> {
+  public:
+    void Write(std::string_view piece) override { text.append(piece); }
+    std::string text;
+};
+
 // The portable reader on bytes read as Windows-1252 and, for inputs that start with 0xFF, on
 // UTF-16 code units (two bytes each): it never fails, reads the same twice, gives text not
-// much longer than the document, and RTF_TO_TXT's text is its text without end spaces.
+// much longer than the document, and RTF_TO_TXT's text is its text without end spaces. The
+// byte and UTF-8 entry points, whole and in pieces, give that text as UTF-8.
 inline void CheckPlainText(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const bool wide = size > 0 && data[0] == 0xFF;
     std::u16string document;
-    if (size > 0 && data[0] == 0xFF) {
+    if (wide) {
         for (size_t i = 1; i + 1 < size; i += 2) {
             document.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
         }
     } else {
-        document = DecodeWindows1252(std::string_view(reinterpret_cast<const char*>(data), size));
+        document = DecodeWindows1252(bytes);
     }
     const std::u16string text = ReadRtfPlainText(document);
     PLENQ_FUZZ_CHECK(ReadRtfPlainText(document) == text);
     PLENQ_FUZZ_CHECK(text.size() <= 4 * document.size() + 64);
 #ifndef _WIN32
-    PLENQ_FUZZ_CHECK(ExtractPlainText(document) == WithoutEndSpaces(text));
+    const std::u16string extracted = ExtractPlainText(document);
+    PLENQ_FUZZ_CHECK(extracted == WithoutEndSpaces(text));
+    if (wide) {
+        return;
+    }
+    const std::string utf8 = ExtractPlainText(bytes);
+    PLENQ_FUZZ_CHECK(utf8 == EncodeUtf8(extracted));
+    CollectingSink pieces;
+    ExtractPlainText(bytes, pieces);
+    PLENQ_FUZZ_CHECK(pieces.text == utf8);
+    const std::string fromUtf8 = ExtractPlainTextFromUtf8(bytes);
+    PLENQ_FUZZ_CHECK(fromUtf8 == EncodeUtf8(ExtractPlainText(DecodeUtf8(bytes))));
+    CollectingSink utf8Pieces;
+    ExtractPlainTextFromUtf8(bytes, utf8Pieces);
+    PLENQ_FUZZ_CHECK(utf8Pieces.text == fromUtf8);
 #endif
 }
 
@@ -388,18 +413,25 @@ class ByteReader {
     size_t at_ = 0;
 };
 
-// A scratch folder of this process for the INI files.
+// A scratch folder of this process for the INI files, in memory where the system has one
+// (every write makes and renames a file).
 inline const std::string& ScratchFolder() {
-    static const std::string folder = [] {
-        char name[] = "/tmp/plenq-fuzz-ini.XXXXXX";
-        const char* made = mkdtemp(name);
-        if (made == nullptr) {
+    // Kept to the end of the process, for the cleanup that runs at its exit.
+    static const std::string* folder = [] {
+        std::string name = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        name += "/plenq-fuzz-ini.XXXXXX";
+        if (mkdtemp(name.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
         }
-        return std::string(made);
+        const std::string* made = new std::string(name);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*folder, ignored);
+        });
+        return made;
     }();
-    return folder;
+    return *folder;
 }
 
 // A name or value of letters and digits, which every INI reading keeps as it is.
@@ -475,7 +507,7 @@ inline void CheckIniSettings(const uint8_t* data, size_t size) {
         return std::string(buffer.data(), n);
     };
     auto listed = [&](ini::NullableBytes section, const std::string& name) {
-        const std::string list = read(section, std::nullopt, std::string_view("-"), 65536);
+        const std::string list = read(section, std::nullopt, std::string_view("-"), 16384);
         // A key list whose first name is empty reads as no list and gives the default.
         if (section.has_value() && list == "-" &&
             read(section, std::string_view(), std::string_view("\x01"), 1024) != "\x01") {
@@ -496,7 +528,8 @@ inline void CheckIniSettings(const uint8_t* data, size_t size) {
         }
         return false;
     };
-    while (!in.Empty()) {
+    // A few dozen operations per input: each one reads or writes the whole file.
+    for (int operations = 0; operations < 48 && !in.Empty(); ++operations) {
         switch (in.Number(5)) {
             case 0: {  // any read
                 const auto section = AnyText(in);

@@ -29,7 +29,7 @@ programs=(
   "convert_rtf_bytes rtf 4096 corpus"
   "convert_rtf_utf16 rtf 4096 corpus"
   "plain_text rtf 4096 corpus"
-  "ini_settings ini 8192 -"
+  "ini_settings ini 4096 -"
   "code128 code128 1024 -"
   "text_decoding - 4096 -"
 )
