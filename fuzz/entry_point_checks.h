@@ -243,9 +243,10 @@ class CollectingSink : public detail::TextSink<char> {
 };
 
 // The portable reader on bytes read as Windows-1252 and, for inputs that start with 0xFF, on
-// UTF-16 code units (two bytes each): it never fails, reads the same twice, gives text not
-// much longer than the document, and RTF_TO_TXT's text is its text without end spaces. The
-// byte and UTF-8 entry points, whole and in pieces, give that text as UTF-8.
+// UTF-16 code units (two bytes each): it never fails, reads the same twice, gives at most a
+// few dozen characters per character of the document, and RTF_TO_TXT's text is its text
+// without end spaces. The byte and UTF-8 entry points, whole and in pieces, give that text
+// as UTF-8.
 inline void CheckPlainText(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const bool wide = size > 0 && data[0] == 0xFF;
@@ -259,7 +260,8 @@ inline void CheckPlainText(const uint8_t* data, size_t size) {
     }
     const std::u16string text = ReadRtfPlainText(document);
     PLENQ_FUZZ_CHECK(ReadRtfPlainText(document) == text);
-    PLENQ_FUZZ_CHECK(text.size() <= 4 * document.size() + 64);
+    // Nested table rows completed cell by cell are the most a character can give (below 17).
+    PLENQ_FUZZ_CHECK(text.size() <= 32 * document.size() + 64);
 #ifndef _WIN32
     const std::u16string extracted = ExtractPlainText(document);
     PLENQ_FUZZ_CHECK(extracted == WithoutEndSpaces(text));
