@@ -71,7 +71,7 @@ std::vector<FoundFile> WalkFolder(const fs::path& folder, std::vector<std::strin
         for (; it != fs::directory_iterator(); it.increment(error)) {
             const fs::directory_entry& entry = *it;
             std::error_code ignored;
-            if (entry.is_symlink(ignored) ? false : entry.is_directory(ignored)) {
+            if (!entry.is_symlink(ignored) && entry.is_directory(ignored)) {
                 pending.push_back(entry.path());
                 continue;
             }

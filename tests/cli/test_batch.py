@@ -33,6 +33,10 @@ def test_folders_and_files_to_an_out_dir_mirror_the_tree(tmp_path):
         "sub/deeper/c.html": b"<i>c</i>",
     }
     assert tree(out) == expected
+    # The folder named with a trailing slash, or as "." from inside it, mirrors the same way.
+    for name, form, cwd in [("slash", f"{src}/", None), ("dot", ".", src)]:
+        assert run("html", "-r", "--out-dir", tmp_path / name, form, cwd=cwd).status == 0
+        assert tree(tmp_path / name) == {k: v for k, v in expected.items() if k != "single.html"}
     # Each output is what the one-file form prints.
     for name, source in [("a.html", src / "a.rtf"), ("sub/B.html", src / "sub" / "B.RTF")]:
         assert run("html", source).out == expected[name]
