@@ -276,7 +276,9 @@ void NextCodeQueue::Clear() {
     entries_.clear();
     base_ = 0;
     for (std::deque<int64_t>& at : byTag_) {
-        at.clear();
+        if (!at.empty()) {
+            at.clear();
+        }
     }
     count_ = 0;
 }

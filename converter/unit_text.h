@@ -10,30 +10,16 @@
 #include <string_view>
 #include <type_traits>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace plenq::converter {
 
 template <class Unit>
 using Text = std::basic_string<Unit>;
 
-// Reserves room for the HTML of a large document. Where the system has large pages the room
-// asks for them: the output then costs a few page faults instead of one per 4 KB. Pages that
-// the output never reaches are never touched.
+// Reserves room for the HTML of a document. Pages of the reserve that the output never
+// reaches are never touched.
 template <class Unit>
 void ReserveOutput(std::basic_string<Unit>& out, size_t units) {
     out.reserve(units);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLarge = 2u << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t end =
-        (reinterpret_cast<uintptr_t>(out.data()) + out.capacity() * sizeof(Unit)) & ~(kLarge - 1);
-    if (end > begin) {
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-#endif
 }
 template <class Unit>
 using View = std::basic_string_view<Unit>;
