@@ -29,7 +29,7 @@ struct Checkpoint {
     size_t linesStart;
     size_t linesEnd;
     size_t outputLength;
-    ConversionFlow<Unit> flow;
+    FlowSnapshot<Unit> flow;
 };
 
 template <class Unit>
@@ -44,9 +44,10 @@ struct Chunk {
     std::atomic<bool> done{false};
 };
 
-// Checkpoints thin out: every one of the first 32, then every 32nd, then every 1024th.
+// Checkpoints thin out: every one of the first 8, then every 8th, 64th and 1024th. The true
+// state mostly meets a chunk's within its first lines.
 bool Scheduled(size_t i) {
-    return i < 32 || (i < 1024 && i % 32 == 0) || i % 1024 == 0;
+    return i < 8 || (i < 64 && i % 8 == 0) || (i < 1024 && i % 64 == 0) || i % 1024 == 0;
 }
 
 template <class Unit>
@@ -63,18 +64,22 @@ struct RecordingStops {
     Chunk<Unit>& chunk;
     size_t lineStarts = 0;
     size_t resets = 0;
+    bool lineStarted = false;
 
     bool StopAt(DocumentRun<Unit>& run, const Unit* at) {
         if (chunk.stopAt != nullptr && at >= chunk.stopAt) {
             return true;
         }
-        const bool record = run.inLine
-                                ? IsParagraphReset(run.st.strLine.Rest()) && Scheduled(resets++)
-                                : Scheduled(lineStarts++);
+        // A "\\pard" that starts a line is met at the line start already.
+        const bool firstWord = lineStarted;
+        lineStarted = !run.inLine;
+        const bool record = run.inLine ? !firstWord && IsParagraphReset(run.st.strLine.Rest()) &&
+                                             Scheduled(resets++)
+                                       : Scheduled(lineStarts++);
         if (record) {
             chunk.checkpoints.push_back(Checkpoint<Unit>{at, run.inLine, run.lines.Position(),
                                                          run.lines.End(), run.st.strHTML.size(),
-                                                         run.st});
+                                                         SnapshotOf<Unit>(run.st)});
         }
         return false;
     }

@@ -328,10 +328,44 @@ void InitConversionState(ConversionState<Unit>& st, const DocumentSettings<Unit>
 }
 
 template <class Unit>
+FlowSnapshot<Unit> SnapshotOf(const ConversionFlow<Unit>& f) {
+    FlowSnapshot<Unit> s;
+    s.codes.reserve(static_cast<size_t>(f.Codes.Count()));
+    for (int32_t i = 1; i <= f.Codes.Count(); ++i) {
+        const CodeEntry& e = f.Codes.At(i);
+        s.codes.push_back({e.Tag, f.Codes.StatusAt(i), e.BegTag});
+    }
+    s.queued = f.NextCodes.Codes();
+    s.lPendingBreaks = f.lPendingBreaks;
+    s.SkipCount = f.SkipCount;
+    s.SkipDepth = f.SkipDepth;
+    s.bLineStart = f.bLineStart;
+    s.bParPending = f.bParPending;
+    s.strFontString = f.strFontString;
+    s.strAlignTag = f.strAlignTag;
+    s.lColor = f.lColor;
+    s.lFace = f.lFace;
+    s.lFontSize = f.lFontSize;
+    s.bCodePageFont = f.bCodePageFont;
+    s.lCodePageFont = f.lCodePageFont;
+    s.lUnicodeSkip = f.lUnicodeSkip;
+    s.lFallbackLeft = f.lFallbackLeft;
+    s.bUnicodePending = f.bUnicodePending;
+    s.lUnicodeValue = f.lUnicodeValue;
+    s.strUnicodeExtra = f.strUnicodeExtra;
+    s.putBack = Text<Unit>(f.strLine.Front());
+    s.putBackMarkup = std::string(f.strLine.FrontMarkup());
+    s.lineLength = f.strLine.RestLength();
+    s.lineRest = s.lineLength > 0 ? f.strLine.RestStart() : nullptr;
+    return s;
+}
+
+template <class Unit>
 bool SameFlow(const ConversionFlow<Unit>& a, const TagTable<Unit>& aTags,
-              const ConversionFlow<Unit>& b, const TagTable<Unit>& bTags) {
+              const FlowSnapshot<Unit>& b, const TagTable<Unit>& bTags) {
     auto same = [&](TagId x, TagId y) { return aTags.TextOf(x) == bTags.TextOf(y); };
-    if (a.Codes.Count() != b.Codes.Count() || a.NextCodes.Count() != b.NextCodes.Count() ||
+    if (static_cast<size_t>(a.Codes.Count()) != b.codes.size() ||
+        static_cast<size_t>(a.NextCodes.Count()) != b.queued.size() ||
         a.lPendingBreaks != b.lPendingBreaks || a.SkipCount != b.SkipCount ||
         a.bLineStart != b.bLineStart || a.bParPending != b.bParPending ||
         a.SkipDepth != b.SkipDepth || a.lFontSize != b.lFontSize || a.lColor != b.lColor ||
@@ -341,23 +375,24 @@ bool SameFlow(const ConversionFlow<Unit>& a, const TagTable<Unit>& aTags,
         a.bUnicodePending != b.bUnicodePending || a.lUnicodeValue != b.lUnicodeValue) {
         return false;
     }
-    if (!same(a.strFontString, b.strFontString) || !same(a.strAlignTag, b.strAlignTag) ||
-        a.strUnicodeExtra != b.strUnicodeExtra || !a.strLine.SamePutBack(b.strLine) ||
-        !a.strLine.SameRest(b.strLine)) {
+    if (a.strLine.RestLength() != b.lineLength ||
+        (b.lineLength > 0 && a.strLine.RestStart() != b.lineRest) ||
+        a.strLine.Front() != View<Unit>(b.putBack) ||
+        a.strLine.FrontMarkup() != std::string_view(b.putBackMarkup) ||
+        !same(a.strFontString, b.strFontString) || !same(a.strAlignTag, b.strAlignTag) ||
+        a.strUnicodeExtra != b.strUnicodeExtra) {
         return false;
     }
     for (int32_t i = 1; i <= a.Codes.Count(); ++i) {
         const CodeEntry& x = a.Codes.At(i);
-        const CodeEntry& y = b.Codes.At(i);
-        if (x.Tag != y.Tag || a.Codes.StatusAt(i) != b.Codes.StatusAt(i) ||
-            !same(x.BegTag, y.BegTag)) {
+        const auto& y = b.codes[static_cast<size_t>(i - 1)];
+        if (x.Tag != y.tag || a.Codes.StatusAt(i) != y.status || !same(x.BegTag, y.begTag)) {
             return false;
         }
     }
-    const auto queuedA = a.NextCodes.Codes();
-    const auto queuedB = b.NextCodes.Codes();
-    for (size_t i = 0; i < queuedA.size(); ++i) {
-        if (queuedA[i].first != queuedB[i].first || !same(queuedA[i].second, queuedB[i].second)) {
+    const auto queued = a.NextCodes.Codes();
+    for (size_t i = 0; i < queued.size(); ++i) {
+        if (queued[i].first != b.queued[i].first || !same(queued[i].second, b.queued[i].second)) {
             return false;
         }
     }
@@ -368,9 +403,11 @@ template void ResetFontState(ConversionState<char>&);
 template void ResetFontState(ConversionState<char16_t>&);
 template void InitConversionState(ConversionState<char>&, const DocumentSettings<char>&);
 template void InitConversionState(ConversionState<char16_t>&, const DocumentSettings<char16_t>&);
+template FlowSnapshot<char> SnapshotOf(const ConversionFlow<char>&);
+template FlowSnapshot<char16_t> SnapshotOf(const ConversionFlow<char16_t>&);
 template bool SameFlow(const ConversionFlow<char>&, const TagTable<char>&,
-                       const ConversionFlow<char>&, const TagTable<char>&);
+                       const FlowSnapshot<char>&, const TagTable<char>&);
 template bool SameFlow(const ConversionFlow<char16_t>&, const TagTable<char16_t>&,
-                       const ConversionFlow<char16_t>&, const TagTable<char16_t>&);
+                       const FlowSnapshot<char16_t>&, const TagTable<char16_t>&);
 
 }  // namespace plenq::converter

@@ -409,10 +409,40 @@ void InitConversionState(ConversionState<Unit>& st, const DocumentSettings<Unit>
 template <class Unit>
 void ResetFontState(ConversionState<Unit>& st);
 
-// Whether two states at the same place of a document write the same HTML from there on: every
-// field carried from word to word is compared (tags by their text).
+// A copy of a flow made to compare with later: the open and queued codes as plain lists, the
+// put-back text, the place in the line, and every other field as it is.
+template <class Unit>
+struct FlowSnapshot {
+    struct Code {
+        CodeTag tag;
+        CodeStatus status;
+        TagId begTag;
+    };
+    std::vector<Code> codes;  // index 1 first
+    std::vector<std::pair<CodeTag, TagId>> queued;
+    int32_t lPendingBreaks, SkipCount, SkipDepth;
+    bool bLineStart, bParPending;
+    TagId strFontString, strAlignTag;
+    int32_t lColor, lFace, lFontSize;
+    bool bCodePageFont;
+    int32_t lCodePageFont;
+    int32_t lUnicodeSkip, lFallbackLeft;
+    bool bUnicodePending;
+    int32_t lUnicodeValue;
+    Text<Unit> strUnicodeExtra;
+    Text<Unit> putBack;
+    std::string putBackMarkup;
+    const Unit* lineRest;
+    size_t lineLength;
+};
+
+template <class Unit>
+FlowSnapshot<Unit> SnapshotOf(const ConversionFlow<Unit>& flow);
+
+// Whether a state and a snapshot taken at the same place of a document write the same HTML
+// from there on: every field carried from word to word is compared (tags by their text).
 template <class Unit>
 bool SameFlow(const ConversionFlow<Unit>& a, const TagTable<Unit>& aTags,
-              const ConversionFlow<Unit>& b, const TagTable<Unit>& bTags);
+              const FlowSnapshot<Unit>& b, const TagTable<Unit>& bTags);
 
 }  // namespace plenq::converter

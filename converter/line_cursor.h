@@ -176,6 +176,11 @@ class LineCursor {
 
     // Everything that can change how the rest of the line is read: the put-back text with
     // its flags (the line itself is the same document text for both sides of a comparison).
+    std::string_view FrontMarkup() const {
+        return std::string_view(frontMarkup_).substr(frontPos_);
+    }
+    size_t RestLength() const { return total_; }
+
     bool SamePutBack(const LineCursor& other) const {
         return View<Unit>(front_).substr(frontPos_) ==
                    View<Unit>(other.front_).substr(other.frontPos_) &&
