@@ -71,6 +71,7 @@ class Utf16Source {
     static constexpr bool kSingleByte = false;
     explicit Utf16Source(std::u16string_view text) : text_(text) {}
     size_t size() const { return text_.size(); }
+    const char16_t* data() const { return text_.data(); }
     uint32_t Peek(size_t i) const { return text_[i]; }
     void Read(size_t i, SourceCharacter& c) const {
         c.length = 1;

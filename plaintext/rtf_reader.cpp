@@ -378,15 +378,23 @@ size_t RunEnd(const Indexed<Bytes>& source, size_t pos) {
     return source.RunEnd(pos);
 }
 
-template <class Bytes>
-size_t RunEnd(const Bytes& source, size_t pos) {
+template <class Source>
+size_t RunEnd(const Source& source, size_t pos) {
     for (; pos < source.size(); ++pos) {
-        const unsigned char c = static_cast<unsigned char>(source.data()[pos]);
+        const uint32_t c = source.Peek(pos);
         if (c >= 0x80 || kRunEnds.Contains(c)) {
             break;
         }
     }
     return pos;
+}
+
+// A code unit's value, bytes taken as unsigned.
+uint32_t UnitValue(char c) {
+    return static_cast<unsigned char>(c);
+}
+uint32_t UnitValue(char16_t c) {
+    return c;
 }
 
 // How the current code page turns text bytes into characters.
@@ -512,6 +520,16 @@ class TextOutput {
             for (size_t i = 0; i < n; ++i) {
                 o[i] = static_cast<unsigned char>(p[i]);
             }
+        }
+        used_ += n;
+    }
+
+    // ASCII characters given as UTF-16 units.
+    void PutAscii(const char16_t* p, size_t n, const char16_t* /*readable*/) {
+        Settle();
+        Out* o = Room(n);
+        for (size_t i = 0; i < n; ++i) {
+            o[i] = static_cast<Out>(p[i]);
         }
         used_ += n;
     }
@@ -645,7 +663,8 @@ class Reader {
     void TextCharacter(uint8_t b);  // a character of the text that is not part of RTF syntax
     void TextByte(uint8_t b);
     // `readable` is the end of the memory the run lies in.
-    void TextBytes(const char* p, const char* end, const char* readable);
+    template <class Unit>
+    void TextBytes(const Unit* p, const Unit* end, const Unit* readable);
     void Emit(char16_t c);
     void Paragraph();
     void FlushLead();
@@ -944,20 +963,21 @@ void Reader<Out>::TextByte(uint8_t b) {
 
 // Text bytes of a run, outside any destination that is skipped.
 template <class Out>
-PLENQ_LOOP_STEP void Reader<Out>::TextBytes(const char* p, const char* end, const char* readable) {
+template <class Unit>
+PLENQ_LOOP_STEP void Reader<Out>::TextBytes(const Unit* p, const Unit* end, const Unit* readable) {
     const PageDecoder& decoder = CurrentDecoder();
     if (decoder.kind != PageDecoder::Kind::kSingleByte) {
         for (; p < end; ++p) {
-            TextByte(static_cast<uint8_t>(*p));
+            TextByte(static_cast<uint8_t>(UnitValue(*p)));
         }
         return;
     }
-    // A run is ASCII without NUL, or a single byte: NUL, which shows nothing, or one beyond
-    // ASCII.
+    // A run is ASCII without NUL, or a single byte: NUL, which shows nothing, or (in a
+    // Windows-1252 document) one beyond ASCII.
     if (p == end) {
         return;
     }
-    const unsigned char first = static_cast<unsigned char>(*p);
+    const uint32_t first = UnitValue(*p);
     if (first >= 0x80) {
         BeginContent();
         out_.Put(decoder.upper[first - 0x80]);
@@ -985,11 +1005,9 @@ void Reader<Out>::TextCharacter(uint8_t b) {
 template <class Out>
 template <class Source>
 PLENQ_LOOP_STEP bool Reader<Out>::ReadText(const Source& source, size_t& pos) {
-    // Where the document is bytes, runs of them (in UTF-8, of ASCII) at once.
-    if constexpr (Source::kBytes) {
-        if (Source::kSingleByte || source.Peek(pos) < 0x80) {
-            return ReadTextRun(source, pos);
-        }
+    // Runs of bytes (in UTF-8 and UTF-16, of ASCII) at once.
+    if (Source::kSingleByte || source.Peek(pos) < 0x80) {
+        return ReadTextRun(source, pos);
     }
     SourceCharacter c;
     source.Read(pos, c);
@@ -1005,18 +1023,18 @@ template <class Out>
 template <class Source>
 PLENQ_LOOP_STEP bool Reader<Out>::ReadTextRun(const Source& source, size_t& pos) {
     {
-        const char* p = source.data() + pos;
+        const auto* p = source.data() + pos;
         size_t end = RunEnd(source, pos);
         if (end == pos) {
             end = pos + 1;  // NUL or a byte beyond ASCII: a run of its own
         }
-        const char* run_end = source.data() + end;
+        const auto* run_end = source.data() + end;
         // The same as TextCharacter for each byte: what the first bytes do to the flags, the
         // fallback characters of a \u, then the text.
         ignorable_pending_ = false;
         if (state_.picture != 0 && picture_head_.size() < 8) {
-            for (const char* q = p; q < run_end && picture_head_.size() < 8; ++q) {
-                if (HexValue(static_cast<unsigned char>(*q)) >= 0) {
+            for (const auto* q = p; q < run_end && picture_head_.size() < 8; ++q) {
+                if (HexValue(UnitValue(*q)) >= 0) {
                     picture_head_.push_back(static_cast<char>(*q | 0x20));
                 }
             }
@@ -1033,6 +1051,7 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadTextRun(const Source& source, size_t& pos)
             TextBytes(p, run_end, source.data() + source.size());
         } else if (Source::kSingleByte && fallback_left_ == 0 &&
                    (state_.picture == 0 || picture_head_.size() >= 8)) {
+            static_assert(!Source::kSingleByte || Source::kBytes);
             // Nothing up to the next brace or control word can show or change anything (where
             // every byte is a character; an escaped character still opens a group).
             while (end < source.size() && source.data()[end] != '{' && source.data()[end] != '}' &&
