@@ -570,13 +570,6 @@ class TextOutput {
         flushed_ = pos;
     }
 
-    // The text that has not gone to a sink.
-    String Take() {
-        text_.resize(used_);
-        used_ = 0;
-        return std::move(text_);
-    }
-
   private:
     // The end of the text, with room for `n` more units.
     Out* Room(size_t n) {
@@ -617,10 +610,8 @@ struct GroupState {
 template <class Out>
 class Reader {
   public:
-    Reader(ReadOptions options, TextSink<Out>* sink)
-        : options_(options),
-          sink_(sink),
-          flush_at_(sink != nullptr ? std::max<size_t>(options.flush_bytes, 1) : SIZE_MAX) {}
+    Reader(ReadOptions options, TextSink<Out>& sink)
+        : options_(options), sink_(sink), flush_at_(std::max<size_t>(options.flush_bytes, 1)) {}
 
     template <class Source>
     void ReadRtf(const Source& source) {
@@ -634,9 +625,8 @@ class Reader {
     template <class Source>
     void ShowPlainText(const Source& source);
 
-    // The end of the document: the last changes to the text, which then goes to the sink, or
-    // is returned when there is none.
-    std::basic_string<Out> Finish();
+    // The end of the document: the last changes to the text, which then goes to the sink.
+    void Finish();
 
   private:
     // Each returns false once the outermost group has closed: the rest of the input is ignored.
@@ -704,7 +694,7 @@ class Reader {
     void Flush(size_t end);
 
     ReadOptions options_;
-    TextSink<Out>* sink_;
+    TextSink<Out>& sink_;
     size_t flush_at_;
     bool text_started_ = false;  // a character other than a space has gone to the sink
     TextOutput<Out> out_;
@@ -1522,7 +1512,7 @@ void Reader<Out>::Flush(size_t end) {
             }
             text_started_ = true;
         }
-        out_.FlushTo(end, skip, *sink_);
+        out_.FlushTo(end, skip, sink_);
     }
     // Collect at least as much again before the next try, so each unit is looked at a
     // bounded number of times.
@@ -1530,7 +1520,7 @@ void Reader<Out>::Flush(size_t end) {
 }
 
 template <class Out>
-std::basic_string<Out> Reader<Out>::Finish() {
+void Reader<Out>::Finish() {
     FlushLead();
     out_.Settle();
     if (!rows_.empty()) {
@@ -1540,56 +1530,52 @@ std::basic_string<Out> Reader<Out>::Finish() {
     if (paragraph_mark_end_ == out_.size() && out_.size() >= 2) {
         out_.Truncate(out_.size() - 2);
     }
-    if (sink_ != nullptr) {
-        Flush(out_.size());
-        return {};
-    }
-    std::basic_string<Out> text = out_.Take();
-    if (options_.trim_spaces) {
-        const size_t first = text.find_first_not_of(Out(' '));
-        if (first == std::basic_string<Out>::npos) {
-            return {};
-        }
-        text.erase(text.find_last_not_of(Out(' ')) + 1);
-        text.erase(0, first);
-    }
-    return text;
+    Flush(out_.size());
 }
 
 template <class Out, class Source>
-std::basic_string<Out> Read(const Source& source, bool rtf, ReadOptions options,
-                            TextSink<Out>* sink) {
+void Read(const Source& source, bool rtf, ReadOptions options, TextSink<Out>& sink) {
     Reader<Out> reader(options, sink);
     if (rtf) {
         reader.ReadRtf(source);
     } else {
         reader.ShowPlainText(source);
     }
-    return reader.Finish();
+    reader.Finish();
 }
 
 template <class Out, class Document>
-std::basic_string<Out> ReadAny(const Document& document, ReadOptions options, TextSink<Out>* sink) {
+void ReadAny(const Document& document, ReadOptions options, TextSink<Out>& sink) {
     if constexpr (std::is_same_v<Document, Windows1252Text>) {
-        return Read<Out>(Windows1252Source(document.bytes), LooksLikeRtf(document.bytes), options,
-                         sink);
+        Read<Out>(Windows1252Source(document.bytes), LooksLikeRtf(document.bytes), options, sink);
     } else if constexpr (std::is_same_v<Document, Utf8Text>) {
-        return Read<Out>(Utf8Source(document.bytes), LooksLikeRtf(document.bytes), options, sink);
+        Read<Out>(Utf8Source(document.bytes), LooksLikeRtf(document.bytes), options, sink);
     } else {
-        return Read<Out>(Utf16Source(document), LooksLikeRtf(document), options, sink);
+        Read<Out>(Utf16Source(document), LooksLikeRtf(document), options, sink);
     }
 }
+
+// The whole text in one string: the reader's own buffer stays small, and the string grows
+// without ever holding room that has been written but is not text.
+template <class Out>
+class StringSink : public TextSink<Out> {
+  public:
+    void Write(std::basic_string_view<Out> piece) override { text.append(piece); }
+    std::basic_string<Out> text;
+};
 
 }  // namespace
 
 template <class Out, class Document>
 std::basic_string<Out> ReadDocument(const Document& document, ReadOptions options) {
-    return ReadAny<Out>(document, options, nullptr);
+    StringSink<Out> sink;
+    ReadAny<Out>(document, options, sink);
+    return std::move(sink.text);
 }
 
 template <class Out, class Document>
 void ReadDocument(const Document& document, ReadOptions options, TextSink<Out>& sink) {
-    ReadAny<Out>(document, options, &sink);
+    ReadAny<Out>(document, options, sink);
 }
 
 template std::string ReadDocument<char, Windows1252Text>(const Windows1252Text&, ReadOptions);
