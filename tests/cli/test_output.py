@@ -80,6 +80,23 @@ def test_outputs_do_not_depend_on_the_number_of_threads(tmp_path, command):
     assert results[0] == results[1]
 
 
+def test_large_documents_on_spare_threads(tmp_path):
+    # Documents large enough to be converted on several threads each: a single one gets all
+    # of -j, two share them; the results are those of one thread.
+    line = "\\pard \\b bold\\b0  \\i it\\i0 {\\cf1 red} caf\\'e9 \\qc centred\\par\r\n"
+    for name, count in [("a.rtf", 90000), ("b.rtf", 75000)]:
+        write(tmp_path / "src" / name, "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}" + line * count + "}")
+    one = run("html", "-j", "1", tmp_path / "src" / "a.rtf")
+    assert one.status == 0 and len(one.out) > 4_000_000
+    assert run("html", "-j", "8", tmp_path / "src" / "a.rtf").out == one.out
+    trees = []
+    for jobs in ["1", "8"]:
+        out = tmp_path / f"out{jobs}"
+        assert run("html", "-r", "--out-dir", out, "-j", jobs, tmp_path / "src").status == 0
+        trees.append(tree(out))
+    assert trees[0] == trees[1] and trees[0]["a.html"] == one.out
+
+
 def test_an_interrupted_batch_leaves_no_half_written_file(tmp_path):
     src = tmp_path / "src"
     doc = "{\\rtf1 " + "word \\b bold\\b0  caf\\'e9 \\par\r\n" * 200000 + "}"
