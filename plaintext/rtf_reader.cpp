@@ -260,13 +260,6 @@ uint64_t DigitBytes(uint64_t eight) {
     return (t - EachByte('0')) & ~(t - EachByte(':')) & ~eight & kHighBits;
 }
 
-// The number of eight digit values, one a byte, the first (most significant) in the lowest.
-uint64_t EightDigits(uint64_t digits) {
-    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
-    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
-    return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFu;
-}
-
 // Index, in memory order, of the lowest byte whose high bit is set in `bits` (not 0).
 size_t LowestByte(uint64_t bits) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -573,10 +566,17 @@ class TextOutput {
   private:
     // The end of the text, with room for `n` more units.
     Out* Room(size_t n) {
-        if (text_.size() - used_ < n) {
-            text_.resize(std::max(2 * text_.size(), used_ + n + 64));
+        if (text_.size() - used_ < n) [[unlikely]] {
+            Grow(n);
         }
         return text_.data() + used_;
+    }
+#if defined(__GNUC__)
+    [[gnu::noinline]]
+#endif
+    void
+    Grow(size_t n) {
+        text_.resize(std::max(2 * text_.size(), used_ + n + 64));
     }
 
     static Out* Replacement(Out* o) {
@@ -784,7 +784,7 @@ int Reader<Out>::CurrentCodePage() const {
 }
 
 template <class Out>
-const PageDecoder& Reader<Out>::CurrentDecoder() {
+PLENQ_LOOP_STEP const PageDecoder& Reader<Out>::CurrentDecoder() {
     const int font = state_.font >= 0 ? state_.font : default_font_;
     if (font != decoder_font_) {
         const int page = CurrentCodePage();
@@ -1297,17 +1297,19 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
     if constexpr (Source::kBytes) {
         name = source.data() + name_start;
         // Eight bytes at a time where the document has them.
+        bool ended = false;
         while (pos + 8 <= size) {
             uint64_t eight;
             std::memcpy(&eight, source.data() + pos, 8);
             const uint64_t others = ~LetterBytes(eight) & kHighBits;
             if (others != 0) {
                 pos += LowestByte(others);
+                ended = true;
                 break;
             }
             pos += 8;
         }
-        while (pos < size && IsLetter(source.Peek(pos))) {
+        while (!ended && pos < size && IsLetter(source.Peek(pos))) {
             ++pos;
         }
     } else {
@@ -1323,37 +1325,25 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
         negative = true;
         ++pos;
     }
-    bool has_value = false;
-    int64_t value = 0;
-    size_t digits = 0;
-    if constexpr (Source::kBytes && std::endian::native == std::endian::little) {
-        // Up to seven digits and the byte after them from one read of eight bytes.
+    // The digits are counted here; their value is worked out only for a keyword.
+    const size_t digits_start = pos;
+    bool counted = false;
+    if constexpr (Source::kBytes) {
         if (pos + 8 <= size) {
             uint64_t eight;
             std::memcpy(&eight, source.data() + pos, 8);
             const uint64_t others = ~DigitBytes(eight) & kHighBits;
             if (others != 0) {
-                digits = LowestByte(others);
-                // The digits moved to the top of the word (in two shifts, so that no digits
-                // shift the word out whole).
-                const uint64_t top = ((eight & EachByte(0x0F)) << (8 * (8 - digits) - 1)) << 1;
-                value = static_cast<int64_t>(EightDigits(top));
-                has_value = digits > 0;
-                pos += digits;
+                pos += LowestByte(others);
+                counted = true;
             }
         }
     }
-    for (uint32_t c; pos < size && IsDigitChar(c = source.Peek(pos)); ++pos) {
-        if (digits < kMaxDigits) {
-            value = value * 10 + (c - '0');
-        }
-        ++digits;
-        has_value = true;
+    while (!counted && pos < size && IsDigitChar(source.Peek(pos))) {
+        ++pos;
     }
-    value = std::min<int64_t>(value, INT32_MAX);
-    if (negative) {
-        value = -value;
-    }
+    const size_t digits = pos - digits_start;
+    const bool has_value = digits > 0;
     pos += pos < size && source.Peek(pos) == ' ';
     const bool ignorable = ignorable_pending_;
     ignorable_pending_ = false;
@@ -1379,6 +1369,15 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
             state_.destination = Destination::kSkip;
         }
         return true;
+    }
+    // The first ten digits count, and the number saturates.
+    int64_t value = 0;
+    for (size_t i = 0; i < digits && i < kMaxDigits; ++i) {
+        value = value * 10 + (source.Peek(digits_start + i) - '0');
+    }
+    value = std::min<int64_t>(value, INT32_MAX);
+    if (negative) {
+        value = -value;
     }
     if (!has_value) {
         value = keyword->kind == Kind::kUnicodeSkip ? 1 : 0;
