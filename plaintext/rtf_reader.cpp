@@ -276,6 +276,27 @@ bool IsDigitChar(uint32_t c) {
     return c >= '0' && c <= '9';
 }
 
+// The end of the run of characters of one class that starts at `pos`: in a document of bytes
+// eight at a time (`eight_in_class` gives the high bit of each byte in the class), the rest one
+// at a time.
+template <class Source, class Eight, class One>
+size_t ClassRunEnd(const Source& source, size_t pos, Eight eight_in_class, One in_class) {
+    if constexpr (Source::kBytes) {
+        for (; pos + 8 <= source.size(); pos += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, source.data() + pos, 8);
+            const uint64_t others = ~eight_in_class(eight) & kHighBits;
+            if (others != 0) {
+                return pos + LowestByte(others);
+            }
+        }
+    }
+    while (pos < source.size() && in_class(source.Peek(pos))) {
+        ++pos;
+    }
+    return pos;
+}
+
 struct HexDigits {
     int8_t value[256];
     constexpr HexDigits() : value() {
@@ -1292,31 +1313,14 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
     const size_t name_start = pos;
     // The letters of the name: in the document itself when it is made of bytes, copied
     // otherwise (as far as a keyword can be long).
-    char copied[kMaxWordLength] = {};
+    pos = ClassRunEnd(source, pos, LetterBytes, IsLetter);
+    char copied[kMaxWordLength];
     const char* name = copied;
     if constexpr (Source::kBytes) {
         name = source.data() + name_start;
-        // Eight bytes at a time where the document has them.
-        bool ended = false;
-        while (pos + 8 <= size) {
-            uint64_t eight;
-            std::memcpy(&eight, source.data() + pos, 8);
-            const uint64_t others = ~LetterBytes(eight) & kHighBits;
-            if (others != 0) {
-                pos += LowestByte(others);
-                ended = true;
-                break;
-            }
-            pos += 8;
-        }
-        while (!ended && pos < size && IsLetter(source.Peek(pos))) {
-            ++pos;
-        }
     } else {
-        for (uint32_t c; pos < size && IsLetter(c = source.Peek(pos)); ++pos) {
-            if (pos - name_start < kMaxWordLength) {
-                copied[pos - name_start] = static_cast<char>(c);
-            }
+        for (size_t i = 0; i < kMaxWordLength; ++i) {
+            copied[i] = name_start + i < pos ? static_cast<char>(source.Peek(name_start + i)) : 0;
         }
     }
     const size_t name_length = pos - name_start;
@@ -1327,21 +1331,7 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
     }
     // The digits are counted here; their value is worked out only for a keyword.
     const size_t digits_start = pos;
-    bool counted = false;
-    if constexpr (Source::kBytes) {
-        if (pos + 8 <= size) {
-            uint64_t eight;
-            std::memcpy(&eight, source.data() + pos, 8);
-            const uint64_t others = ~DigitBytes(eight) & kHighBits;
-            if (others != 0) {
-                pos += LowestByte(others);
-                counted = true;
-            }
-        }
-    }
-    while (!counted && pos < size && IsDigitChar(source.Peek(pos))) {
-        ++pos;
-    }
+    pos = ClassRunEnd(source, pos, DigitBytes, IsDigitChar);
     const size_t digits = pos - digits_start;
     const bool has_value = digits > 0;
     pos += pos < size && source.Peek(pos) == ' ';
