@@ -40,9 +40,8 @@ struct SourceCharacter {
 // (a byte, or a UTF-16 unit) for the tests of RTF syntax, which only ever look for ASCII
 // characters; `Read` gives the whole character there as the reader takes it; `Units` gives it
 // as UTF-16 units (returning their count, and in `length` the code units it takes), as text
-// that is not RTF is shown.
-// kBytes: the document is bytes, ASCII characters standing for themselves; kSingleByte:
-// every byte is a character of its own.
+// that is not RTF is shown. kBytes: the document is bytes, each ASCII character standing for
+// itself; kSingleByte: every byte is a character of its own.
 class Windows1252Source {
   public:
     static constexpr bool kBytes = true;

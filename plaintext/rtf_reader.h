@@ -37,7 +37,8 @@ struct ReadOptions {
     ControlModel model = ControlModel::kWindows;
     // Spaces (U+0020 only) removed at both ends, as RTF_TO_TXT returns the text.
     bool trim_spaces = false;
-    // With a sink: how much text is collected before the reader passes on what is final.
+    // How much text is collected before the reader passes on what is final, to the sink or to
+    // the whole text.
     size_t flush_bytes = size_t{1} << 16;
 };
 
@@ -54,7 +55,8 @@ std::basic_string<Out> ReadDocument(const Document& document, ReadOptions option
 template <class Out, class Document>
 void ReadDocument(const Document& document, ReadOptions options, TextSink<Out>& sink);
 
-// Of the UTF-16 text of a whole document, with the control model of the differential test.
+// The text of a UTF-16 document as the control of `model` shows it (the differential test's
+// way in).
 std::u16string ReadDocumentText(std::u16string_view document, ControlModel model);
 
 }  // namespace plenq::detail
