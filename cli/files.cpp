@@ -185,15 +185,44 @@ bool ReadWholeFile(const std::string& name, FileBytes& bytes, std::string& reaso
 namespace {
 
 // Temporary files being written, for removal on an interrupt. The handler runs in any thread
-// and may only read these slots; a slot's path is set before it is marked active.
+// and may only read these slots; a slot's path is set before the file is created. A writer
+// marks its slot "creating" before it checks for an interrupt and creates the file; the
+// handler marks the interrupt before it looks at the slots and waits for every creation in
+// flight, so no file can be created behind its back.
 constexpr size_t kTempSlots = 256;
 constexpr size_t kTempPathLength = 4096;
+enum TempState : int { kTempIdle, kTempCreating, kTempWatched };
 struct TempSlot {
     std::atomic<bool> taken{false};
-    std::atomic<bool> active{false};
+    std::atomic<int> state{kTempIdle};
     NativeChar path[kTempPathLength];
 };
 TempSlot g_tempSlots[kTempSlots];
+std::atomic<bool> g_interrupted{false};
+// The slot whose file this thread is creating, which the handler must not wait for when it
+// interrupts this very thread.
+thread_local TempSlot* t_creating = nullptr;
+
+// Removes the temporary files on an interrupt; from a signal handler or the console handler.
+void RemoveWatchedTemporaryFiles() {
+    g_interrupted.store(true);
+    for (TempSlot& slot : g_tempSlots) {
+        int state = slot.state.load();
+        if (&slot != t_creating) {
+            while (state == kTempCreating) {
+                state = slot.state.load();
+            }
+        }
+        if (state != kTempIdle) {
+#ifdef _WIN32
+            // The writer opened the file with FILE_SHARE_DELETE, so it goes when closed.
+            DeleteFileW(slot.path);
+#else
+            unlink(slot.path);
+#endif
+        }
+    }
+}
 
 // A slot for the temporary file of one write, claimed for the life of the object.
 class TempRegistration {
@@ -209,29 +238,35 @@ class TempRegistration {
     }
     ~TempRegistration() {
         if (slot_ != nullptr) {
-            slot_->active.store(false);
+            slot_->state.store(kTempIdle);
             slot_->taken.store(false);
         }
     }
     TempRegistration(const TempRegistration&) = delete;
     TempRegistration& operator=(const TempRegistration&) = delete;
 
-    // Marks `path` for removal on an interrupt; set before the file is created, so that no
-    // moment is left in which the file exists unwatched.
-    void Watch(const fs::path& path) {
-        Forget();
+    // Call before creating the file at `path`, and EndCreate after: from here on the file is
+    // removed on an interrupt. False when an interrupt has come: then nothing may be created.
+    bool BeginCreate(const fs::path& path) {
         const auto& native = path.native();
         if (slot_ == nullptr || native.size() >= kTempPathLength) {
-            return;
+            return !g_interrupted.load();
         }
         std::copy(native.begin(), native.end(), slot_->path);
         slot_->path[native.size()] = 0;
-        slot_->active.store(true);
-    }
-    void Forget() {
-        if (slot_ != nullptr) {
-            slot_->active.store(false);
+        t_creating = slot_;
+        slot_->state.store(kTempCreating);
+        if (g_interrupted.load()) {
+            EndCreate(false);
+            return false;
         }
+        return true;
+    }
+    void EndCreate(bool created) {
+        if (slot_ != nullptr) {
+            slot_->state.store(created ? kTempWatched : kTempIdle);
+        }
+        t_creating = nullptr;
     }
 
   private:
@@ -254,12 +289,7 @@ fs::path TemporaryPathBeside(const fs::path& target) {
 #ifdef _WIN32
 
 BOOL WINAPI OnConsoleClose(DWORD) {
-    for (TempSlot& slot : g_tempSlots) {
-        if (slot.active.load()) {
-            // The writer opened the file with FILE_SHARE_DELETE, so it goes when closed.
-            DeleteFileW(slot.path);
-        }
-    }
+    RemoveWatchedTemporaryFiles();
     return FALSE;
 }
 
@@ -278,11 +308,7 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 #else
 
 extern "C" void OnInterruptSignal(int signal) {
-    for (TempSlot& slot : g_tempSlots) {
-        if (slot.active.load()) {
-            unlink(slot.path);
-        }
-    }
+    RemoveWatchedTemporaryFiles();
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -349,12 +375,17 @@ WriteResult WriteFileReplacing(const std::string& target,
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         temp = TemporaryPathBeside(targetPath);
-        registration.Watch(temp);
+        if (!registration.BeginCreate(temp)) {
+            reason = "interrupted";
+            return WriteResult::kFailed;
+        }
         file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD createError = GetLastError();
+        registration.EndCreate(file != INVALID_HANDLE_VALUE);
+        SetLastError(createError);
         if (file == INVALID_HANDLE_VALUE) {
-            registration.Forget();
-            if (GetLastError() != ERROR_FILE_EXISTS) {
+            if (createError != ERROR_FILE_EXISTS) {
                 break;
             }
         }
@@ -390,11 +421,15 @@ WriteResult WriteFileReplacing(const std::string& target,
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = TemporaryPathBeside(targetPath);
-        registration.Watch(temp);
+        if (!registration.BeginCreate(temp)) {
+            reason = "interrupted";
+            return WriteResult::kFailed;
+        }
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int createError = errno;
+        registration.EndCreate(fd >= 0);
         if (fd < 0) {
-            const int error = errno;
-            registration.Forget();
+            const int error = createError;
             errno = error;
             if (error != EEXIST) {
                 break;
