@@ -1558,6 +1558,14 @@ class StringSink : public TextSink<Out> {
 template <class Out, class Document>
 std::basic_string<Out> ReadDocument(const Document& document, ReadOptions options) {
     StringSink<Out> sink;
+    // The text of a document is rarely longer than the document: room for that much is taken
+    // at once (memory that is not written does not count), so the text is not moved as it
+    // grows.
+    if constexpr (std::is_same_v<Document, std::u16string_view>) {
+        sink.text.reserve(document.size());
+    } else {
+        sink.text.reserve(document.bytes.size());
+    }
     ReadAny<Out>(document, options, sink);
     return std::move(sink.text);
 }
