@@ -48,7 +48,8 @@ class CheckFailure : public std::logic_error {
 // ---- converter ----
 
 // The HTML of a document is at most this many characters per character of the RTF, plus
-// kHtmlBase (see converter/convert_rtf.h for where the figure comes from).
+// kHtmlBase of slack for the smallest inputs (converter/output_bound.h says where the figure
+// comes from).
 constexpr size_t kHtmlPerRtfCharacter = converter::kMaxHtmlPerRtfCharacter;
 constexpr size_t kHtmlBase = 64;
 // Code-list steps per character of the RTF, plus a base.
