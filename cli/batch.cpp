@@ -72,19 +72,28 @@ Outcome Process(const Job& job, const BatchOptions& options) {
             return fail(kExitUnreadable, ExistsMessage(job.output));
         }
         std::string reason;
+        FileBytes bytes;
+        if (!ReadWholeFile(job.input, bytes, reason)) {
+            return fail(kExitUnreadable, FileMessage(job.input, "cannot read: " + reason));
+        }
+        outcome.bytes = bytes.size();
+        if (options.warn) {
+            if (const char* warning =
+                    WarningFor(ClassifyDocument(bytes.view(), options.conversion.encoding))) {
+                outcome.messages += FileMessage(job.input, warning);
+            }
+        }
+        // Text goes out in pieces as it is read, while the document is still there; HTML is
+        // made whole first, and the document let go before it is written.
         std::string result;
-        {
-            FileBytes bytes;
-            if (!ReadWholeFile(job.input, bytes, reason)) {
-                return fail(kExitUnreadable, FileMessage(job.input, "cannot read: " + reason));
-            }
-            outcome.bytes = bytes.size();
-            if (options.warn) {
-                if (const char* warning =
-                        WarningFor(ClassifyDocument(bytes.view(), options.conversion.encoding))) {
-                    outcome.messages += FileMessage(job.input, warning);
-                }
-            }
+        std::string start;
+        std::string_view end;
+        Producer produce;
+        if (options.conversion.target == Target::kText) {
+            produce = [&](const PieceWriter& write) {
+                ExtractDocumentText(bytes.view(), options.conversion, write);
+            };
+        } else {
             try {
                 result = ConvertDocument(bytes.view(), options.conversion, job.threads);
             } catch (const RunTimeError& e) {
@@ -92,13 +101,22 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                             FileMessage(job.input, "error " + std::to_string(e.number()) + ": " +
                                                        e.description()));
             }
+            bytes = FileBytes();
+            if (options.conversion.standalone) {
+                start = PageStart(job.title);
+                end = PageEnd();
+            }
+            produce = [&](const PieceWriter& write) {
+                for (std::string_view piece :
+                     {std::string_view(start), std::string_view(result), end}) {
+                    if (!write(piece)) {
+                        break;
+                    }
+                }
+            };
         }
-        const bool page =
-            options.conversion.target == Target::kHtml && options.conversion.standalone;
-        const std::string start = page ? PageStart(job.title) : std::string();
-        const std::string_view end = page ? PageEnd() : std::string_view();
         if (job.output.empty()) {
-            if (!WriteStandardOutput({start, result, end})) {
+            if (!WriteStandardOutput(produce)) {
                 return fail(kExitUnreadable, "plenq-zorvik: cannot write standard output\n");
             }
             return outcome;
@@ -113,7 +131,7 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                                         "cannot create the folder: " + error.message()));
             }
         }
-        switch (WriteFileReplacing(job.output, {start, result, end}, options.force, reason)) {
+        switch (WriteFileReplacing(job.output, produce, options.force, reason)) {
             case WriteResult::kWritten:
                 break;
             case WriteResult::kExists:

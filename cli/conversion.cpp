@@ -4,6 +4,7 @@
 #include <plenq/plaintext.h>
 
 #include "common/text_encoding.h"
+#include "plaintext/plain_text.h"
 
 namespace plenq::cli {
 
@@ -64,6 +65,64 @@ std::string ConvertDocument(std::string_view bytes, const ConversionSettings& se
         UseLineFeeds(plain);
     }
     return plain;
+}
+
+namespace {
+
+// Passes the reader's pieces on, with CR LF as LF when asked. A pair is split between two
+// pieces only after a CR the document wrote itself, so a CR at the end of a piece waits for
+// the next one.
+class TextWriter : public detail::TextSink<char> {
+  public:
+    TextWriter(LineEnds lineEnds, const std::function<bool(std::string_view)>& write)
+        : lineFeeds_(lineEnds == LineEnds::kLf), write_(write) {}
+
+    void Write(std::string_view piece) override {
+        if (!lineFeeds_) {
+            write_(piece);
+            return;
+        }
+        buffer_.clear();
+        if (carriedReturn_ && !piece.starts_with('\n')) {
+            buffer_.push_back('\r');
+        }
+        carriedReturn_ = piece.ends_with('\r');
+        if (carriedReturn_) {
+            piece.remove_suffix(1);
+        }
+        buffer_.append(piece);
+        UseLineFeeds(buffer_);
+        write_(buffer_);
+    }
+
+    void Finish() {
+        if (carriedReturn_) {
+            write_("\r");
+        }
+    }
+
+  private:
+    bool lineFeeds_;
+    const std::function<bool(std::string_view)>& write_;
+    bool carriedReturn_ = false;
+    std::string buffer_;
+};
+
+}  // namespace
+
+void ExtractDocumentText(std::string_view bytes, const ConversionSettings& settings,
+                         const std::function<bool(std::string_view)>& write) {
+    const bool utf8 = settings.encoding == InputEncoding::kUtf8;
+    if (utf8 && bytes.starts_with(kUtf8Mark)) {
+        bytes.remove_prefix(kUtf8Mark.size());
+    }
+    TextWriter writer(settings.lineEnds, write);
+    if (utf8) {
+        ExtractPlainTextFromUtf8(bytes, writer);
+    } else {
+        ExtractPlainText(bytes, writer);
+    }
+    writer.Finish();
 }
 
 std::string PageStart(std::string_view title) {

@@ -1,6 +1,7 @@
 // One document through the html or text conversion, as the tool's options ask for it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ struct ConversionSettings {
 // threads. Raises RunTimeError as the conversion does.
 std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings,
                             unsigned threads);
+
+// The text of a document (settings.target is kText) handed to `write` in pieces as the
+// reader finishes them, so that the whole text is never held at once. Never raises
+// RunTimeError.
+void ExtractDocumentText(std::string_view bytes, const ConversionSettings& settings,
+                         const std::function<bool(std::string_view)>& write);
 
 // What comes before and after the fragment in a standalone page titled `title` (UTF-8).
 std::string PageStart(std::string_view title);

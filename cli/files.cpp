@@ -368,6 +368,18 @@ WriteResult RenameWithoutReplacing(const fs::path& from, const fs::path& to, int
 WriteResult WriteFileReplacing(const std::string& target,
                                std::initializer_list<std::string_view> pieces, bool replace,
                                std::string& reason) {
+    return WriteFileReplacing(
+        target,
+        [&pieces](const PieceWriter& write) {
+            for (std::string_view piece : pieces) {
+                write(piece);
+            }
+        },
+        replace, reason);
+}
+
+WriteResult WriteFileReplacing(const std::string& target, const Producer& produce, bool replace,
+                               std::string& reason) {
     const fs::path targetPath = PathFromUtf8(target);
     fs::path temp;
 #ifdef _WIN32
@@ -395,10 +407,20 @@ WriteResult WriteFileReplacing(const std::string& target,
         return WriteResult::kFailed;
     }
     bool ok = true;
-    for (std::string_view piece : pieces) {
-        ok = ok && WriteAll(file, piece);
+    DWORD error = 0;
+    try {
+        produce([&](std::string_view piece) {
+            if (ok && !WriteAll(file, piece)) {
+                ok = false;
+                error = GetLastError();
+            }
+            return ok;
+        });
+    } catch (...) {
+        CloseHandle(file);
+        DeleteFileW(temp.c_str());
+        throw;
     }
-    DWORD error = ok ? 0 : GetLastError();
     if (!CloseHandle(file) && ok) {
         ok = false;
         error = GetLastError();
@@ -441,10 +463,17 @@ WriteResult WriteFileReplacing(const std::string& target,
         return WriteResult::kFailed;
     }
     int error = 0;
-    for (std::string_view piece : pieces) {
-        if (error == 0 && !WriteAll(fd, piece)) {
-            error = errno;
-        }
+    try {
+        produce([&](std::string_view piece) {
+            if (error == 0 && !WriteAll(fd, piece)) {
+                error = errno;
+            }
+            return error == 0;
+        });
+    } catch (...) {
+        close(fd);
+        unlink(temp.c_str());
+        throw;
     }
     if (close(fd) != 0 && error == 0) {
         error = errno;
@@ -472,15 +501,24 @@ WriteResult WriteFileReplacing(const std::string& target,
 }
 
 bool WriteStandardOutput(std::initializer_list<std::string_view> pieces) {
+    return WriteStandardOutput([&pieces](const PieceWriter& write) {
+        for (std::string_view piece : pieces) {
+            write(piece);
+        }
+    });
+}
+
+bool WriteStandardOutput(const Producer& produce) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    for (std::string_view piece : pieces) {
-        if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
-            return false;
-        }
-    }
-    return std::fflush(stdout) == 0;
+    bool ok = true;
+    produce([&ok](std::string_view piece) {
+        ok = ok &&
+             (piece.empty() || std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size());
+        return ok;
+    });
+    return std::fflush(stdout) == 0 && ok;
 }
 
 void RemoveTemporaryFilesOnInterrupt() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -34,6 +35,11 @@ bool ReadWholeFile(const std::string& name, FileBytes& bytes, std::string& reaso
 
 enum class WriteResult { kWritten, kExists, kFailed };
 
+// A result given piece by piece: `produce` calls `write` with each piece in turn (`write`
+// returns false once writing has failed, and the rest is not written).
+using PieceWriter = std::function<bool(std::string_view)>;
+using Producer = std::function<void(const PieceWriter& write)>;
+
 // Writes the pieces, one after the other, to a temporary file in the folder of `target` and
 // renames it to `target`, so `target` is never seen half-written. Without `replace` an
 // existing `target` is left alone (kExists). On failure `reason` says why; no temporary file
@@ -41,9 +47,14 @@ enum class WriteResult { kWritten, kExists, kFailed };
 WriteResult WriteFileReplacing(const std::string& target,
                                std::initializer_list<std::string_view> pieces, bool replace,
                                std::string& reason);
+// The same with the pieces as `produce` makes them; an exception from it removes the
+// temporary file and goes on to the caller.
+WriteResult WriteFileReplacing(const std::string& target, const Producer& produce, bool replace,
+                               std::string& reason);
 
 // Writes the pieces to standard output (binary on Windows) and flushes it.
 bool WriteStandardOutput(std::initializer_list<std::string_view> pieces);
+bool WriteStandardOutput(const Producer& produce);
 
 // From now on an interrupt (Ctrl+C, SIGTERM, SIGHUP, a closed console) removes the temporary
 // files being written before the process ends.
