@@ -51,20 +51,21 @@ bool IsBlank(char c) {
 
 std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings,
                             unsigned threads) {
+    if (settings.target == Target::kText) {
+        std::string plain;
+        ExtractDocumentText(bytes, settings, [&plain](std::string_view piece) {
+            plain.append(piece);
+            return true;
+        });
+        return plain;
+    }
     const bool utf8 = settings.encoding == InputEncoding::kUtf8;
     if (utf8 && bytes.starts_with(kUtf8Mark)) {
         bytes.remove_prefix(kUtf8Mark.size());
     }
-    if (settings.target == Target::kHtml) {
-        HtmlOptions options = ParseHtmlOptions(settings.options);
-        options.threads = threads;
-        return utf8 ? ConvertRtfToHtmlFromUtf8(bytes, options) : ConvertRtfToHtml(bytes, options);
-    }
-    std::string plain = utf8 ? ExtractPlainTextFromUtf8(bytes) : ExtractPlainText(bytes);
-    if (settings.lineEnds == LineEnds::kLf) {
-        UseLineFeeds(plain);
-    }
-    return plain;
+    HtmlOptions options = ParseHtmlOptions(settings.options);
+    options.threads = threads;
+    return utf8 ? ConvertRtfToHtmlFromUtf8(bytes, options) : ConvertRtfToHtml(bytes, options);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -46,6 +47,14 @@ void FileBytes::Reserve(size_t capacity) {
     }
     data_ = std::move(data);
     capacity_ = capacity;
+}
+
+void FileBytes::Unmap::operator()(char* start) const {
+#ifdef _WIN32
+    (void)start;
+#else
+    munmap(start, length);
+#endif
 }
 
 namespace {
@@ -96,6 +105,21 @@ int StatusOf(std::FILE* f, FileStatus& status) {
 }
 #endif
 
+// Maps `length` bytes of the regular file `f` read-only, its pages read in at once; null where
+// the system cannot map it (the caller reads it then).
+char* MapWholeFile([[maybe_unused]] std::FILE* f, [[maybe_unused]] size_t length) {
+#ifdef _WIN32
+    return nullptr;
+#else
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+#endif
+    void* start = mmap(nullptr, length, PROT_READ, flags, fileno(f), 0);
+    return start == MAP_FAILED ? nullptr : static_cast<char*>(start);
+#endif
+}
+
 }  // namespace
 
 bool ReadWholeFile(const std::string& name, FileBytes& bytes, std::string& reason) {
@@ -138,6 +162,14 @@ bool ReadWholeFile(const std::string& name, FileBytes& bytes, std::string& reaso
                 return false;
             }
             expected = static_cast<size_t>(status.st_size);
+        }
+    }
+    if (!standardInput && expected > 0) {
+        if (char* start = MapWholeFile(f, expected)) {
+            bytes.mapping_ = std::unique_ptr<char, FileBytes::Unmap>(start, {expected});
+            bytes.size_ = expected;
+            std::fclose(f);
+            return true;
         }
     }
     bool ok = true;

@@ -15,22 +15,30 @@ namespace plenq::cli {
 std::filesystem::path PathFromUtf8(std::string_view name);
 std::string PathToUtf8(const std::filesystem::path& path);
 
-// A whole file in one buffer, allocated once when the size is known in advance.
+// A whole file: mapped into memory where it is a regular file and the system can map it,
+// otherwise read into one buffer, allocated once when the size is known in advance.
 class FileBytes {
   public:
-    std::string_view view() const { return {data_.get(), size_}; }
+    std::string_view view() const { return {mapping_ ? mapping_.get() : data_.get(), size_}; }
     size_t size() const { return size_; }
 
   private:
     friend bool ReadWholeFile(const std::string&, FileBytes&, std::string&);
     void Reserve(size_t capacity);
 
+    struct Unmap {
+        size_t length;
+        void operator()(char* start) const;
+    };
+
     std::unique_ptr<char[]> data_;
+    std::unique_ptr<char, Unmap> mapping_;
     size_t size_ = 0;
     size_t capacity_ = 0;
 };
 
-// Reads the file `name` ("-": standard input). On failure returns false with the reason.
+// Reads the file `name` ("-": standard input). On failure returns false with the reason. A
+// mapped file must not be cut short by another process while its bytes are in use.
 bool ReadWholeFile(const std::string& name, FileBytes& bytes, std::string& reason);
 
 enum class WriteResult { kWritten, kExists, kFailed };

@@ -241,6 +241,22 @@ def test_line_ends_of_text(tmp_path):
     assert (out / "lines.txt").read_bytes() == b"one\r\ntwo\r\nthree"
 
 
+def test_line_ends_of_a_long_text_written_in_pieces(tmp_path):
+    # Long enough to be written in many pieces; CRs of the document's own (\u13) stand
+    # before paragraph marks, before LFs (\u10) and at the very end.
+    body = "".join(f"p{i}\\u13\\par q{i % 7}\\u13\\u10 r\\u13\\u13\\par " for i in range(60000))
+    doc = write(tmp_path / "long.rtf", "{\\rtf1 " + body + "end\\u13}")
+    crlf = run("text", "--eol", "crlf", doc)
+    assert crlf.status == 0, crlf
+    assert len(crlf.out) > 1_000_000 and crlf.out.endswith(b"end\r")
+    lf = crlf.out.replace(b"\r\n", b"\n")
+    assert run("text", "--eol", "lf", doc).out == lf
+    assert run("text", "--eol", "lf", "-", input=doc.read_bytes()).out == lf
+    out = tmp_path / "out"
+    assert run("text", "--eol", "lf", "--out-dir", out, doc).status == 0
+    assert (out / "long.txt").read_bytes() == lf
+
+
 def test_utf8_input(tmp_path):
     text = "Grüße \\b 日本\\b0  😀 & more"
     doc = write(tmp_path / "utf8.rtf", ("{\\rtf1 " + text + "}").encode("utf-8"))
