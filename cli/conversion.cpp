@@ -12,17 +12,16 @@ namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// CR LF pairs become LF, in place.
-void UseLineFeeds(std::string& text) {
-    size_t out = 0;
-    const size_t size = text.size();
-    for (size_t in = 0; in < size; ++in) {
-        if (text[in] == '\r' && in + 1 < size && text[in + 1] == '\n') {
-            continue;
+// Appends `text` with its CR LF pairs as LF.
+void AppendWithLineFeeds(std::string& out, std::string_view text) {
+    size_t start = 0;
+    for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+        if (cr + 1 < text.size() && text[cr + 1] == '\n') {
+            out.append(text.substr(start, cr - start));
+            start = cr + 1;
         }
-        text[out++] = text[in];
     }
-    text.resize(out);
+    out.append(text.substr(start));
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -91,8 +90,7 @@ class TextWriter : public detail::TextSink<char> {
         if (carriedReturn_) {
             piece.remove_suffix(1);
         }
-        buffer_.append(piece);
-        UseLineFeeds(buffer_);
+        AppendWithLineFeeds(buffer_, piece);
         write_(buffer_);
     }
 
