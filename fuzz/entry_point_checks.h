@@ -511,9 +511,12 @@ inline void CheckIniSettings(const uint8_t* data, size_t size) {
     };
     auto listed = [&](ini::NullableBytes section, const std::string& name) {
         const std::string list = read(section, std::nullopt, std::string_view("-"), 16384);
-        // A key list whose first name is empty reads as no list and gives the default.
+        // A key list whose first name is empty reads as no list and gives the default. Such a
+        // key exists when a read of the empty name differs from one of two defaults (its value
+        // may be either of them).
         if (section.has_value() && list == "-" &&
-            read(section, std::string_view(), std::string_view("\x01"), 1024) != "\x01") {
+            (read(section, std::string_view(), std::string_view("\x01"), 1024) != "\x01" ||
+             read(section, std::string_view(), std::string_view("\x02"), 1024) != "\x02")) {
             return true;
         }
         size_t at = 0;
