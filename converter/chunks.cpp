@@ -127,8 +127,8 @@ void RunChunk(const DocumentSettings<Unit>& settings, const std::vector<View<Uni
                 settings, DocumentLines<Unit>::AtLineStart(pieces, chunk.start));
         }
         if (chunk.stopAt != nullptr) {
-            ReserveOutput(chunk.run->st.strHTML,
-                          2 * static_cast<size_t>(chunk.stopAt - chunk.startAt) + 64);
+            chunk.run->st.strHTML.Reserve(2 * static_cast<size_t>(chunk.stopAt - chunk.startAt) +
+                                          64);
         }
         RecordingStops<Unit> stops{chunk};
         RunLines(*chunk.run, stops);
@@ -286,7 +286,7 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
 
     // The first chunk is the true run; it stops where the second one starts.
     DocumentRun<Unit> first(settings, whole);
-    ReserveOutput(first.st.strHTML, 2 * whole.Size() / chunks.size() + 64);
+    first.st.strHTML.Reserve(2 * whole.Size() / chunks.size() + 64);
     std::vector<Text<Unit>> parts;  // the result, in order
     std::vector<size_t> skips;      // units at the start of each part that are not taken
     // Each part is final once taken: with a sink it goes out at once.
@@ -315,8 +315,7 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
             workers.Wait(i);
             Chunk<Unit>& chunk = *chunks[i];
             // The true run goes on from here with output of its own.
-            take(std::move(truth->st.strHTML), 0);
-            truth->st.strHTML = Text<Unit>();
+            take(truth->st.strHTML.Take(), 0);
             ComparingStops<Unit> stops{chunk, i + 1 < chunks.size() ? chunk.stopAt : nullptr};
             RunLines(*truth, stops);
             if (stops.met == nullptr) {
@@ -325,24 +324,22 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
             if (chunk.error) {
                 std::rethrow_exception(chunk.error);  // the true run would meet it too
             }
-            take(std::move(truth->st.strHTML), 0);
-            take(std::move(chunk.run->st.strHTML), stops.met->outputLength);
-            chunk.run->st.strHTML = Text<Unit>();
+            take(truth->st.strHTML.Take(), 0);
+            take(chunk.run->st.strHTML.Take(), stops.met->outputLength);
             truth = chunk.run.get();
         }
         // The end of the document: breaks that no text follows leave no trace, the codes still
         // open are closed.
         ConversionState<Unit>& st = truth->st;
-        st.strHTML.append(st.strCloseTags);
         AppendAllClosingTags(st, st.strHTML);
-        take(std::move(st.strHTML), 0);
+        take(st.strHTML.Take(), 0);
     }
     size_t size = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
         size += parts[k].size() - skips[k];
     }
     Text<Unit> result;
-    ReserveOutput(result, size);
+    result.reserve(size);
     for (size_t k = 0; k < parts.size(); ++k) {
         result.append(View<Unit>(parts[k]).substr(skips[k]));
         Text<Unit>().swap(parts[k]);

@@ -57,9 +57,9 @@ int32_t SetNextBegCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag) {
 // ---- open list ----
 
 template <class Unit>
-void AppendAllClosingTags(const ConversionState<Unit>& st, Text<Unit>& out) {
+void AppendAllClosingTags(const ConversionState<Unit>& st, HtmlOutput<Unit>& out) {
     for (int32_t i = 1; i <= st.Codes.Count(); ++i) {
-        AppendAscii(out, ClosingTagText(st.Codes.TagAt(i)));
+        out.AppendAscii(ClosingTagText(st.Codes.TagAt(i)));
     }
 }
 
@@ -67,7 +67,7 @@ void AppendAllClosingTags(const ConversionState<Unit>& st, Text<Unit>& out) {
 
 template <class Unit>
 void KillCodesOf(ConversionState<Unit>& st, CodeTag tag) {
-    if (st.Codes.CountOf(tag) > 0) {
+    if (st.Codes.Has(tag)) {
         st.Codes.SetStatusOfTag(tag, CodeStatus::kKilled);
     }
 }
@@ -82,34 +82,14 @@ void KillAllCodes(ConversionState<Unit>& st) {
 template <class Unit>
 void KillAllExceptOpenStructural(ConversionState<Unit>& st) {
     CheckWork(st);
-    CodeList& codes = st.Codes;
-    // Only codes neither killed nor spared change; count them so the scan can stop early.
-    int32_t left = codes.Count() - codes.CountOf(CodeStatus::kKilled) -
-                   codes.CountOf(CodeStatus::kOpenStructural);
     // The codes it passes all lie inside one that it kills, so the next run of text closes and
     // removes them.
-    for (int32_t i = 1; left > 0 && i <= codes.Count(); ++i) {
-        ++st.lCodeListSteps;
-        const CodeStatus s = codes.StatusAt(i);
-        if (s != CodeStatus::kOpenStructural && s != CodeStatus::kKilled) {
-            codes.SetStatus(i, CodeStatus::kKilled);
-            --left;
-        }
-    }
+    st.Codes.KillAllExcept(CodeStatus::kOpenStructural);
 }
 
 template <class Unit>
 void KillStructuralCodes(ConversionState<Unit>& st) {
-    CodeList& codes = st.Codes;
-    int32_t left =
-        codes.CountOf(CodeStatus::kPendingStructural) + codes.CountOf(CodeStatus::kOpenStructural);
-    for (int32_t i = 1; left > 0 && i <= codes.Count(); ++i) {
-        const CodeStatus s = codes.StatusAt(i);
-        if (s == CodeStatus::kPendingStructural || s == CodeStatus::kOpenStructural) {
-            codes.SetStatus(i, CodeStatus::kKilled);
-            --left;
-        }
-    }
+    st.Codes.KillWith(CodeStatus::kPendingStructural, CodeStatus::kOpenStructural);
 }
 
 // ---- reconciliation ----
@@ -147,30 +127,13 @@ void RequeueCodesInside(ConversionState<Unit>& st, CodeTag tag) {
     CodeList& codes = st.Codes;
     const int32_t innermost = codes.InnermostIndexOf(tag);
     const int32_t below = innermost == 0 ? codes.Count() + 1 : innermost;
-    int32_t inside[kCodeTagCount];
-    int n = 0;
-    for (int t = 0; t < kCodeTagCount; ++t) {
-        ++st.lCodeListSteps;
-        const int32_t i = codes.InnermostLiveIndexOf(static_cast<CodeTag>(t), below);
-        if (i == 0) {
-            continue;
-        }
-        // Kept in index order (a handful of entries).
-        int k = n++;
-        for (; k > 0 && inside[k - 1] > i; --k) {
-            inside[k] = inside[k - 1];
-        }
-        inside[k] = i;
-    }
     // Inserted innermost first, so that they stand outermost first at the front of the queue.
-    for (int k = 0; k < n; ++k) {
-        const CodeEntry& e = codes.At(inside[k]);
-        InsertNextCode(st, e.Tag, e.BegTag);
-    }
+    codes.ForEachInnermostLiveBelow(
+        below, [&st](CodeTag t, TagId begTag) { InsertNextCode(st, t, begTag); });
 }
 
 template <class Unit>
-void CloseKilledCodes(ConversionState<Unit>& st, Text<Unit>& out) {
+void CloseKilledCodes(ConversionState<Unit>& st, HtmlOutput<Unit>& out) {
     CheckWork(st);
     CodeList& codes = st.Codes;
     if (GetOpenFontTag(st) != st.strFontString) {
@@ -182,65 +145,48 @@ void CloseKilledCodes(ConversionState<Unit>& st, Text<Unit>& out) {
     } else if (!IsNextCode(st, CodeTag::kListItem)) {
         ActivateCode(st, CodeTag::kFont);
     }
-    // k: the outermost killed code. Walking outward, it is the last of the killed ones.
-    int32_t killed = codes.CountOf(CodeStatus::kKilled);
-    if (killed == 0) {
+    // k: the outermost killed code.
+    const int32_t k = codes.OutermostIndexWith(CodeStatus::kKilled);
+    if (k == 0) {
         return;
     }
-    int32_t k = 0;
-    for (int32_t i = 1; killed > 0; ++i) {
-        ++st.lCodeListSteps;
-        if (codes.StatusAt(i) == CodeStatus::kKilled) {
-            k = i;
-            --killed;
+    const bool lineBreaks = st.settings->bCR;
+    codes.ForEachInnermostFirst(k, [&out, lineBreaks](CodeTag tag) {
+        out.AppendAscii(ClosingTagText(tag));
+        if (tag == CodeTag::kListItem && lineBreaks) {
+            out.AppendAscii("\r\n");
         }
-    }
-    for (int32_t i = 1; i <= k; ++i) {
-        ++st.lCodeListSteps;
-        const CodeTag tag = codes.TagAt(i);
-        AppendAscii(out, ClosingTagText(tag));
-        if (tag == CodeTag::kListItem && st.settings->bCR) {
-            AppendAscii(out, "\r\n");
-        }
-    }
+    });
     // The codes closed only to keep the nesting open again inside the new ones.
-    for (int32_t i = k; i >= 1; --i) {
-        ++st.lCodeListSteps;
-        if (codes.StatusAt(i) != CodeStatus::kKilled) {
-            if (!IsNextCode(st, codes.TagAt(i))) {
-                PushNextCode(st, codes.TagAt(i), codes.At(i).BegTag);
-            }
-            codes.SetStatus(i, CodeStatus::kKilled);
+    codes.KillInside(k, [&st](CodeTag tag, TagId begTag) {
+        if (!IsNextCode(st, tag)) {
+            PushNextCode(st, tag, begTag);
         }
-    }
+    });
 }
 
 namespace {
 
 // Opens the pending codes among indexes 1 to `below` - 1, outermost first.
 template <class Unit>
-void OpenPendingBelow(ConversionState<Unit>& st, int32_t below, Text<Unit>& out) {
+void OpenPendingBelow(ConversionState<Unit>& st, int32_t below, HtmlOutput<Unit>& out) {
     CheckWork(st);
     CodeList& codes = st.Codes;
-    if (codes.CountOf(CodeStatus::kPending) + codes.CountOf(CodeStatus::kPendingStructural) == 0) {
+    if (!codes.HasAny(CodeStatus::kPending, CodeStatus::kPendingStructural)) {
         return;
     }
-    codes.OpenPendingBelow(below, [&](int32_t i, CodeStatus s) {
-        out.append(st.Tags.TextOf(codes.At(i).BegTag));
-        codes.SetStatus(
-            i, s == CodeStatus::kPending ? CodeStatus::kOpen : CodeStatus::kOpenStructural);
-    });
+    codes.OpenPendingBelow(below, [&](TagId begTag) { out.Append(st.Tags.TextOf(begTag)); });
 }
 
 }  // namespace
 
 template <class Unit>
-void OpenPendingCodes(ConversionState<Unit>& st, Text<Unit>& out) {
+void OpenPendingCodes(ConversionState<Unit>& st, HtmlOutput<Unit>& out) {
     OpenPendingBelow(st, st.Codes.Count() + 1, out);
 }
 
 template <class Unit>
-void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, Text<Unit>& out) {
+void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, HtmlOutput<Unit>& out) {
     const int32_t p = st.Codes.InnermostIndexOf(limit);
     OpenPendingBelow(st, p == 0 ? st.Codes.Count() + 1 : p, out);
 }
@@ -287,24 +233,24 @@ Text<Unit> BuildFontTag(const ConversionState<Unit>& st, View<Unit> color, View<
     return tag;
 }
 
-#define PLENQ_CODE_LISTS(Unit)                                                             \
-    template void PushNextCode(ConversionState<Unit>&, CodeTag, TagId);                    \
-    template void InsertNextCode(ConversionState<Unit>&, CodeTag, TagId);                  \
-    template void ClearNextCodesBefore(ConversionState<Unit>&, CodeTag);                   \
-    template void RemoveNextCode(ConversionState<Unit>&, CodeTag);                         \
-    template int32_t SetNextBegCode(ConversionState<Unit>&, CodeTag, TagId);               \
-    template void AppendAllClosingTags(const ConversionState<Unit>&, Text<Unit>&);         \
-    template void KillCodesOf(ConversionState<Unit>&, CodeTag);                            \
-    template void KillAllCodes(ConversionState<Unit>&);                                    \
-    template void KillAllExceptOpenStructural(ConversionState<Unit>&);                     \
-    template void KillStructuralCodes(ConversionState<Unit>&);                             \
-    template void MergeNextCodes(ConversionState<Unit>&);                                  \
-    template void RequeueCodesInside(ConversionState<Unit>&, CodeTag);                     \
-    template void CloseKilledCodes(ConversionState<Unit>&, Text<Unit>&);                   \
-    template void OpenPendingCodes(ConversionState<Unit>&, Text<Unit>&);                   \
-    template void OpenPendingCodesInside(ConversionState<Unit>&, CodeTag, Text<Unit>&);    \
-    template uint64_t CodeListWork(const ConversionState<Unit>&);                          \
-    template Text<Unit> BuildFontTag(const ConversionState<Unit>&, View<Unit>, View<Unit>, \
+#define PLENQ_CODE_LISTS(Unit)                                                                \
+    template void PushNextCode(ConversionState<Unit>&, CodeTag, TagId);                       \
+    template void InsertNextCode(ConversionState<Unit>&, CodeTag, TagId);                     \
+    template void ClearNextCodesBefore(ConversionState<Unit>&, CodeTag);                      \
+    template void RemoveNextCode(ConversionState<Unit>&, CodeTag);                            \
+    template int32_t SetNextBegCode(ConversionState<Unit>&, CodeTag, TagId);                  \
+    template void AppendAllClosingTags(const ConversionState<Unit>&, HtmlOutput<Unit>&);      \
+    template void KillCodesOf(ConversionState<Unit>&, CodeTag);                               \
+    template void KillAllCodes(ConversionState<Unit>&);                                       \
+    template void KillAllExceptOpenStructural(ConversionState<Unit>&);                        \
+    template void KillStructuralCodes(ConversionState<Unit>&);                                \
+    template void MergeNextCodes(ConversionState<Unit>&);                                     \
+    template void RequeueCodesInside(ConversionState<Unit>&, CodeTag);                        \
+    template void CloseKilledCodes(ConversionState<Unit>&, HtmlOutput<Unit>&);                \
+    template void OpenPendingCodes(ConversionState<Unit>&, HtmlOutput<Unit>&);                \
+    template void OpenPendingCodesInside(ConversionState<Unit>&, CodeTag, HtmlOutput<Unit>&); \
+    template uint64_t CodeListWork(const ConversionState<Unit>&);                             \
+    template Text<Unit> BuildFontTag(const ConversionState<Unit>&, View<Unit>, View<Unit>,    \
                                      View<Unit>);
 
 PLENQ_CODE_LISTS(char)

@@ -31,14 +31,12 @@ int32_t SetNextBegCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag);
 // Open-list operations.
 template <class Unit>
 bool IsOpenCode(const ConversionState<Unit>& st, CodeTag tag) {
-    return st.Codes.CountOf(tag) > 0;
+    return st.Codes.Has(tag);
 }
 // Open with its opening tag written (open or open structural).
 template <class Unit>
 bool IsActiveCode(const ConversionState<Unit>& st, CodeTag tag) {
-    return st.Codes.CountOf(tag, CodeStatus::kOpen) +
-               st.Codes.CountOf(tag, CodeStatus::kOpenStructural) >
-           0;
+    return st.Codes.HasAny(tag, CodeStatus::kOpen, CodeStatus::kOpenStructural);
 }
 template <class Unit>
 void ActivateCode(ConversionState<Unit>& st, CodeTag tag) {
@@ -46,14 +44,14 @@ void ActivateCode(ConversionState<Unit>& st, CodeTag tag) {
 }
 template <class Unit>
 TagId GetOpenFontTag(const ConversionState<Unit>& st) {
-    return st.Codes.At(st.Codes.OutermostIndexOf(CodeTag::kFont)).BegTag;
+    return st.Codes.OutermostBegTagOf(CodeTag::kFont);
 }
 // The closing tags of every open code, innermost first.
 template <class Unit>
-void AppendAllClosingTags(const ConversionState<Unit>& st, Text<Unit>& out);
+void AppendAllClosingTags(const ConversionState<Unit>& st, HtmlOutput<Unit>& out);
 template <class Unit>
 void CompactCodes(ConversionState<Unit>& st) {
-    if (st.Codes.CountOf(CodeStatus::kKilled) + st.Codes.CountOf(CodeStatus::kEmpty) > 0) {
+    if (st.Codes.HasAny(CodeStatus::kKilled, CodeStatus::kEmpty)) {
         st.Codes.RemoveKilled();
     }
 }
@@ -83,12 +81,12 @@ void RequeueAllCodes(ConversionState<Unit>& st) {
     RequeueCodesInside(st, CodeTag::kNoSuchTag);
 }
 template <class Unit>
-void CloseKilledCodes(ConversionState<Unit>& st, Text<Unit>& out);
+void CloseKilledCodes(ConversionState<Unit>& st, HtmlOutput<Unit>& out);
 template <class Unit>
-void OpenPendingCodes(ConversionState<Unit>& st, Text<Unit>& out);
+void OpenPendingCodes(ConversionState<Unit>& st, HtmlOutput<Unit>& out);
 // The same for the codes inside the innermost code with `limit` only.
 template <class Unit>
-void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, Text<Unit>& out);
+void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, HtmlOutput<Unit>& out);
 
 // Entries that the code-list operations visited in this conversion: at most a constant times
 // the number of words, whatever the document.

@@ -45,7 +45,6 @@ DocumentSettings<Unit> SettingsOf(const HtmlOptions& options) {
 // are closed.
 template <class Unit>
 void Finish(ConversionState<Unit>& st) {
-    st.strHTML.append(st.strCloseTags);
     AppendAllClosingTags(st, st.strHTML);
 }
 
@@ -61,11 +60,11 @@ Text<Unit> ConvertPrepared(const DocumentSettings<Unit>& settings,
         ~RecordWork() { ThreadConversionLimits().lCodeListWork = CodeListWork(st); }
     } record{st};
     // Pages of the reserve that the output never reaches are never touched.
-    ReserveOutput(st.strHTML, 2 * doc.Size() + 64);
+    st.strHTML.Reserve(2 * doc.Size() + 64);
     NoStops stops;
     RunLines(run, stops);
     Finish(st);
-    return std::move(st.strHTML);
+    return st.strHTML.Take();
 }
 
 template <class Unit>
@@ -86,9 +85,9 @@ Text<Unit> Convert(View<Unit> rtf, DocumentSettings<Unit> settings, unsigned thr
 struct FlushingStops {
     HtmlSink& sink;
     bool StopAt(DocumentRun<char>& run, const char*) {
-        Text<char>& html = run.st.strHTML;
+        HtmlOutput<char>& html = run.st.strHTML;
         if (html.size() >= (1u << 20)) {
-            sink.Write(html);
+            sink.Write(html.view());
             html.clear();
         }
         return false;
@@ -201,11 +200,11 @@ void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, Ht
     }
     DocumentRun<char> run(settings, DocumentLines<char>(doc.Pieces()));
     ConversionState<char>& st = run.st;
-    st.strHTML.reserve((2u << 20) + 64);
+    st.strHTML.Reserve((2u << 20) + 64);
     FlushingStops stops{sink};
     RunLines(run, stops);
     Finish(st);
-    sink.Write(st.strHTML);
+    sink.Write(st.strHTML.view());
 }
 
 std::string ConvertBytesInChunks(std::string_view rtf, std::string_view options, unsigned threads,

@@ -53,8 +53,8 @@ bool RunWordLoop(DocumentRun<Unit>& run, Stops& stops) {
                 return false;
             }
         }
-        if (st.bUnicodePending || st.lFallbackLeft > 0) {
-            ContinueUnicodeFallback(st);
+        if ((st.bUnicodePending || st.lFallbackLeft > 0) && ContinueUnicodeFallback(st)) {
+            continue;  // the reply's text run is written; the next word starts a new round
         }
         if (line.Empty()) {
             return true;

@@ -15,12 +15,6 @@ namespace plenq::converter {
 template <class Unit>
 using Text = std::basic_string<Unit>;
 
-// Reserves room for the HTML of a document. Pages of the reserve that the output never
-// reaches are never touched.
-template <class Unit>
-void ReserveOutput(std::basic_string<Unit>& out, size_t units) {
-    out.reserve(units);
-}
 template <class Unit>
 using View = std::basic_string_view<Unit>;
 
@@ -94,22 +88,6 @@ struct ByteClasses {
 };
 inline constexpr ByteClasses kByteClasses;
 
-inline void AppendEntityOf(std::string& out, char c) {
-    switch (c) {
-        case '&':
-            out.append("&amp;", 5);
-            break;
-        case '<':
-            out.append("&lt;", 4);
-            break;
-        case '>':
-            out.append("&gt;", 4);
-            break;
-        default:
-            out.append("&quot;", 6);
-    }
-}
-
 // Eight bytes at a time: whether any of them is one that writing looks at.
 inline bool AnySpecialByte(uint64_t x, bool escape) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
@@ -123,51 +101,6 @@ inline bool AnySpecialByte(uint64_t x, bool escape) {
         special |= hasByte(x, '&') | hasByte(x, '<') | hasByte(x, '>') | hasByte(x, '"');
     }
     return special != 0;
-}
-
-// Appends document text: "&", "<" and ">" as entities when `escape`, the double quote too when
-// `quotes`; bytes are read as Windows-1252 and written as UTF-8.
-inline void AppendSource(std::string& out, std::string_view text, bool escape, bool quotes) {
-    const uint8_t limit = escape ? (quotes ? kQuoteByte : kEscapeByte) : kPlainByte;
-    const size_t n = text.size();
-    const char* data = text.data();
-    // Plain ASCII, the common case, goes out in one piece.
-    size_t plain = 0;
-    for (; plain + 8 <= n; plain += 8) {
-        uint64_t x;
-        std::memcpy(&x, data + plain, 8);
-        if (AnySpecialByte(x, escape)) {
-            break;
-        }
-    }
-    if (plain + 8 > n) {
-        while (plain < n && kByteClasses.of[static_cast<unsigned char>(data[plain])] == 0) {
-            ++plain;
-        }
-        if (plain == n) {
-            out.append(data, n);
-            return;
-        }
-    }
-    size_t run = 0;  // start of the bytes not yet written
-    for (size_t i = plain; i < n; ++i) {
-        const uint8_t cls = kByteClasses.of[static_cast<unsigned char>(data[i])];
-        if (cls == kPlainByte) {
-            continue;
-        }
-        if (cls == kHighByte) {
-            out.append(data + run, i - run);
-            const auto& utf8 = kUtf8Of1252;
-            const int b = static_cast<unsigned char>(data[i]) - 0x80;
-            out.append(utf8.bytes[b], utf8.length[b]);
-            run = i + 1;
-        } else if (cls <= limit) {
-            out.append(data + run, i - run);
-            AppendEntityOf(out, data[i]);
-            run = i + 1;
-        }
-    }
-    out.append(data + run, n - run);
 }
 
 // Appends text that is already in the form of the output (UTF-16, or UTF-8 for bytes), with
@@ -202,11 +135,6 @@ void AppendEscapedText(Text<Unit>& out, View<Unit> text, bool escape, bool quote
         run = i + 1;
     }
     out.append(text.substr(run));
-}
-
-// UTF-16 document text is already in the form of the output.
-inline void AppendSource(std::u16string& out, std::u16string_view text, bool escape, bool quotes) {
-    AppendEscapedText<char16_t>(out, text, escape, quotes);
 }
 
 // Appends decimal digits.

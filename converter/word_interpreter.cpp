@@ -166,7 +166,12 @@ bool IsControlWord(View<Unit> word) {
 // Puts a reply in front of the line: ASCII is markup written as it is, other characters are
 // document characters.
 template <class Unit>
-void PutBackReply(LineCursor<Unit>& line, View<Unit> reply) {
+constexpr bool IsBrace(Unit c) {
+    return c == static_cast<Unit>('{') || c == static_cast<Unit>('}');
+}
+
+template <class Unit>
+void PutBackMixedReply(LineCursor<Unit>& line, View<Unit> reply) {
     bool ascii = true;
     for (Unit u : reply) {
         ascii = ascii && Code(u) < 0x80;
@@ -181,6 +186,213 @@ void PutBackReply(LineCursor<Unit>& line, View<Unit> reply) {
     }
     line.PutBack(Word<Unit>{reply, flags.data()});
 }
+
+// ---- text ----
+
+template <class Unit>
+void WriteWord(HtmlOutput<Unit>& out, const Word<Unit>& word, bool escape) {
+    if (word.markup == nullptr) {
+        AppendSource(out, word.text, escape, false);
+        return;
+    }
+    size_t i = 0;
+    while (i < word.size()) {
+        const char flag = word.markup[i];
+        size_t j = i + 1;
+        while (j < word.size() && word.markup[j] == flag) {
+            ++j;
+        }
+        if (flag != 0) {
+            out.Append(word.text.substr(i, j - i));
+        } else {
+            AppendSource(out, word.text.substr(i, j - i), escape, false);
+        }
+        i = j;
+    }
+}
+
+// Whether the reconciliation before a text run would change nothing and write nothing: no
+// code killed, queued or waiting to be opened, and the open font (whose codes are all open
+// already) is the current one.
+template <class Unit>
+bool NothingToReconcile(const ConversionState<Unit>& st) {
+    const CodeList& codes = st.Codes;
+    return st.NextCodes.Empty() && !codes.HasAny(CodeStatus::kKilled, CodeStatus::kEmpty) &&
+           !codes.HasAny(CodeStatus::kPending, CodeStatus::kPendingStructural) &&
+           codes.AllHave(CodeTag::kFont, CodeStatus::kOpen) &&
+           GetOpenFontTag(st) == st.strFontString;
+}
+
+template <class Unit>
+void WriteBreaks(ConversionState<Unit>& st) {
+    const std::string_view lineBreak =
+        st.settings->bCR ? std::string_view("<br>\r\n") : std::string_view("<br>");
+    for (int32_t i = 0; i < st.lPendingBreaks; ++i) {
+        st.strHTML.AppendAscii(lineBreak);
+    }
+    st.lPendingBreaks = 0;
+}
+
+// Writes a text run that is not blank: first what is due before it (the closing tags, the
+// breaks, the opening tags), then the run itself through write(output).
+template <class Unit, class Write>
+void WriteTextRun(ConversionState<Unit>& st, Write&& write) {
+    if (NothingToReconcile(st)) {
+        // Nothing to close, merge or open: only the breaks and the text are written.
+        WriteBreaks(st);
+        write(st.strHTML);
+        st.bParPending = false;
+        st.bLineStart = false;
+        return;
+    }
+    CloseKilledCodes(st, st.strHTML);
+    MergeNextCodes(st);
+    WriteBreaks(st);
+    if (st.bParPending) {
+        OpenPendingCodes(st, st.strHTML);
+        st.bParPending = false;
+    } else {
+        OpenPendingCodesInside(st, CodeTag::kAlignTable, st.strHTML);
+    }
+    CompactCodes(st);
+    write(st.strHTML);
+    st.bLineStart = false;
+}
+
+template <class Unit>
+void WriteText(ConversionState<Unit>& st, Word<Unit> word) {
+    if (word.size() == 2 && IsEscapedCharacter(word.text)) {
+        word.text = word.text.substr(1);
+        if (word.markup != nullptr) {
+            ++word.markup;
+        }
+    }
+    bool blank = true;
+    for (Unit u : word.text) {
+        if (u != static_cast<Unit>(' ')) {
+            blank = false;
+            break;
+        }
+    }
+    if (blank) {
+        if (st.bLineStart) {
+            for (size_t i = 0; i < word.size(); ++i) {
+                st.strHTML.AppendAscii("&nbsp;");
+            }
+        } else {
+            st.strHTML.Append(word.text);
+        }
+        return;
+    }
+    const bool escape = st.settings->bEscapeText;
+    WriteTextRun(st, [&](HtmlOutput<Unit>& out) { WriteWord(out, word, escape); });
+}
+
+// Whether text put in front of the line joins the text run that follows it whatever that is:
+// it has no unit that ends a word or makes it blank.
+template <class Unit>
+bool JoinsTextRun(View<Unit> text) {
+    for (Unit u : text) {
+        const uint32_t c = Code(u);
+        if (c == '\\' || c == '{' || c == '}' || c == ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How much of the rest of the line a text run put in front of it takes along: up to the first
+// "\\", "{" or "}" (the last unit of the line is never taken for one), and without a brace
+// that ends the line.
+template <class Unit>
+size_t TakenAlong(View<Unit> rest) {
+    const size_t n = rest.size();
+    if (n <= 1) {
+        return n == 1 && IsBrace(rest[0]) ? 0 : n;
+    }
+    const Unit* end = FindWordEnd(rest.data(), rest.data() + (n - 1), false);
+    if (end != rest.data() + (n - 1)) {
+        return static_cast<size_t>(end - rest.data());
+    }
+    return IsBrace(rest[n - 1]) ? n - 1 : n;
+}
+
+// A reply put in front of the line: `markup` written as it is, then `text` (document text).
+// Where nothing else was put back and the two join the text run that follows, that run is
+// written at once (the same run the next word would be), with the text of the line it takes
+// along; returns true then.
+template <class Unit>
+bool PutBackReply(ConversionState<Unit>& st, View<Unit> markup, View<Unit> text) {
+    LineCursor<Unit>& line = st.strLine;
+    if (markup.size() + text.size() > 0 && line.Contiguous() && JoinsTextRun(markup) &&
+        JoinsTextRun(text)) {
+        const View<Unit> rest = line.Rest();
+        const View<Unit> along = rest.substr(0, TakenAlong(rest));
+        line.Drop(along.size());
+        const bool escape = st.settings->bEscapeText;
+        WriteTextRun(st, [&](HtmlOutput<Unit>& out) {
+            out.Append(markup);
+            AppendSource(out, text, escape, false);
+            AppendSource(out, along, escape, false);
+        });
+        return true;
+    }
+    line.PutBack(text, false);
+    line.PutBack(markup, true);
+    return false;
+}
+
+// ASCII text (a reply) in the code unit of the converter.
+template <class Unit>
+class AsciiText {
+  public:
+    explicit AsciiText(std::string_view ascii) {
+        if constexpr (std::is_same_v<Unit, char>) {
+            view_ = ascii;
+        } else {
+            const size_t n = std::min(ascii.size(), sizeof buffer_ / sizeof buffer_[0]);
+            for (size_t i = 0; i < n; ++i) {
+                buffer_[i] = static_cast<Unit>(static_cast<unsigned char>(ascii[i]));
+            }
+            view_ = View<Unit>(buffer_, n);
+        }
+    }
+    AsciiText(const AsciiText&) = delete;
+    AsciiText& operator=(const AsciiText&) = delete;
+    View<Unit> view() const { return view_; }
+
+  private:
+    Unit buffer_[16];
+    View<Unit> view_;
+};
+
+// "&#N;" for a character number.
+template <class Unit>
+class CharacterReference {
+  public:
+    explicit CharacterReference(int32_t value) {
+        char digits[12];
+        size_t n = 0;
+        uint32_t v = static_cast<uint32_t>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        size_t k = 0;
+        text_[k++] = static_cast<Unit>('&');
+        text_[k++] = static_cast<Unit>('#');
+        while (n > 0) {
+            text_[k++] = static_cast<Unit>(digits[--n]);
+        }
+        text_[k++] = static_cast<Unit>(';');
+        size_ = k;
+    }
+    View<Unit> view() const { return View<Unit>(text_, size_); }
+
+  private:
+    Unit text_[16];
+    size_t size_;
+};
 
 // ---- character formatting ----
 
@@ -210,7 +422,7 @@ void SwitchOn(ConversionState<Unit>& st, const Format& f) {
 // "\strike", "\super", "\sub": only the outermost open code is looked at.
 template <class Unit>
 void SwitchOnUnlessOutermost(ConversionState<Unit>& st, const Format& f) {
-    const CodeEntry& outermost = st.Codes.At(st.Codes.Count());
+    const CodeEntry outermost = st.Codes.At(st.Codes.Count());
     if (st.Codes.Count() > 0 && outermost.Tag == f.tag &&
         outermost.BegTag != TagTable<Unit>::kNone) {
         return;
@@ -379,8 +591,7 @@ void CloseGroup(ConversionState<Unit>& st) {
 // the reply is followed by that text.
 template <class Unit>
 void SymbolWord(ConversionState<Unit>& st, std::string_view reply, View<Unit> word) {
-    st.strLine.PutBack(word.substr(2), false);
-    st.strLine.PutBack(View<Unit>(Ascii<Unit>(reply)), true);
+    PutBackReply(st, AsciiText<Unit>(reply).view(), word.substr(2));
 }
 
 // The code page of the current font, of a font outside the table the document's, and with no
@@ -435,10 +646,7 @@ void CodePageEscape(ConversionState<Unit>& st, const EscapeCodePage& page, View<
     } else {
         c = page.Decode(byte);
     }
-    Text<Unit> reply = Ascii<Unit>("&#");
-    AppendDecimal(reply, c != 0 ? c : 0xFFFD);
-    reply.push_back(static_cast<Unit>(';'));
-    st.strLine.PutBack(View<Unit>(reply), true);
+    PutBackReply(st, CharacterReference<Unit>(c != 0 ? c : 0xFFFD).view(), View<Unit>());
 }
 
 template <class Unit>
@@ -453,7 +661,15 @@ void HexEscape(ConversionState<Unit>& st, View<Unit> word) {
         rtf.push_back(static_cast<Unit>(' '));
         st.strLine.PutBack(View<Unit>(rtf), true);
     } else {
-        PutBackReply(st.strLine, reply);
+        bool ascii = true;
+        for (Unit u : reply) {
+            ascii = ascii && Code(u) < 0x80;
+        }
+        if (ascii) {
+            PutBackReply(st, reply, View<Unit>());
+        } else {
+            PutBackMixedReply(st.strLine, reply);
+        }
     }
 }
 
@@ -502,99 +718,6 @@ void BeginUnicode(ConversionState<Unit>& st, const UnicodeWord<Unit>& u) {
     st.strUnicodeExtra.assign(u.rest.substr(fromWord));
     st.lFallbackLeft = skip;
     st.bUnicodePending = true;
-}
-
-// ---- text ----
-
-template <class Unit>
-void WriteWord(Text<Unit>& out, const Word<Unit>& word, bool escape) {
-    if (word.markup == nullptr) {
-        AppendSource(out, word.text, escape, false);
-        return;
-    }
-    size_t i = 0;
-    while (i < word.size()) {
-        const char flag = word.markup[i];
-        size_t j = i + 1;
-        while (j < word.size() && word.markup[j] == flag) {
-            ++j;
-        }
-        if (flag != 0) {
-            out.append(word.text.substr(i, j - i));
-        } else {
-            AppendSource(out, word.text.substr(i, j - i), escape, false);
-        }
-        i = j;
-    }
-}
-
-// Whether the reconciliation before a text run would change nothing and write nothing: no
-// code killed, queued or waiting to be opened, and the open font (whose codes are all open
-// already) is the current one.
-template <class Unit>
-bool NothingToReconcile(const ConversionState<Unit>& st) {
-    const CodeList& codes = st.Codes;
-    return st.NextCodes.Empty() && codes.CountOf(CodeStatus::kKilled) == 0 &&
-           codes.CountOf(CodeStatus::kPending) == 0 &&
-           codes.CountOf(CodeStatus::kPendingStructural) == 0 &&
-           codes.CountOf(CodeStatus::kEmpty) == 0 &&
-           codes.CountOf(CodeTag::kFont, CodeStatus::kOpen) == codes.CountOf(CodeTag::kFont) &&
-           GetOpenFontTag(st) == st.strFontString;
-}
-
-template <class Unit>
-void WriteBreaks(ConversionState<Unit>& st) {
-    for (int32_t i = 0; i < st.lPendingBreaks; ++i) {
-        AppendAscii(st.strHTML,
-                    st.settings->bCR ? std::string_view("<br>\r\n") : std::string_view("<br>"));
-    }
-    st.lPendingBreaks = 0;
-}
-
-template <class Unit>
-void WriteText(ConversionState<Unit>& st, Word<Unit> word) {
-    if (word.size() == 2 && IsEscapedCharacter(word.text)) {
-        word.text = word.text.substr(1);
-        if (word.markup != nullptr) {
-            ++word.markup;
-        }
-    }
-    bool blank = true;
-    for (Unit u : word.text) {
-        if (u != static_cast<Unit>(' ')) {
-            blank = false;
-            break;
-        }
-    }
-    if (blank) {
-        if (st.bLineStart) {
-            for (size_t i = 0; i < word.size(); ++i) {
-                AppendAscii(st.strHTML, "&nbsp;");
-            }
-        } else {
-            st.strHTML.append(word.text);
-        }
-        return;
-    }
-    if (NothingToReconcile(st)) {
-        // Nothing to close, merge or open: only the breaks and the text are written.
-        WriteBreaks(st);
-        WriteWord(st.strHTML, word, st.settings->bEscapeText);
-        st.bParPending = false;
-        st.bLineStart = false;
-        return;
-    }
-    CloseKilledCodes(st, st.strCloseTags);
-    MergeNextCodes(st);
-    if (st.bParPending) {
-        OpenPendingCodes(st, st.strBeforeText);
-        st.bParPending = false;
-    } else {
-        OpenPendingCodesInside(st, CodeTag::kAlignTable, st.strBeforeText);
-    }
-    CompactCodes(st);
-    WritePending(st, View<Unit>(st.strBeforeText), word);
-    st.bLineStart = false;
 }
 
 template <class Unit>
@@ -715,14 +838,14 @@ void ControlWord(ConversionState<Unit>& st, View<Unit> word) {
             ListText(st);
             return;
         case Op::kTab:
-            st.strLine.PutBack(View<Unit>(Ascii<Unit>("\t")), true);
+            PutBackReply(st, AsciiText<Unit>("\t").view(), View<Unit>());
             return;
         case Op::kCharacter:
-            st.strLine.PutBack(View<Unit>(Ascii<Unit>(reply)), true);
+            PutBackReply(st, AsciiText<Unit>(reply).view(), View<Unit>());
             return;
         case Op::kLineBreak:
-            st.strLine.PutBack(View<Unit>(Ascii<Unit>(st.settings->bCR ? "<br>\r\n" : "<br>")),
-                               true);
+            PutBackReply(st, AsciiText<Unit>(st.settings->bCR ? "<br>\r\n" : "<br>").view(),
+                         View<Unit>());
             return;
         case Op::kUnicodeSkip:
             if (const auto count = ParseNumericParameter(parameter)) {
@@ -777,22 +900,11 @@ bool SkipFallback(ConversionState<Unit>& st) {
 }  // namespace
 
 template <class Unit>
-void WritePending(ConversionState<Unit>& st, View<Unit> openingTags, const Word<Unit>& text) {
-    Text<Unit>& out = st.strHTML;
-    out.append(st.strCloseTags);
-    WriteBreaks(st);
-    out.append(openingTags);
-    WriteWord(out, text, st.settings->bEscapeText);
-    st.strCloseTags.clear();
-    st.strBeforeText.clear();
-}
-
-template <class Unit>
-void ContinueUnicodeFallback(ConversionState<Unit>& st) {
+bool ContinueUnicodeFallback(ConversionState<Unit>& st) {
     for (;;) {
         const bool uninterrupted = SkipFallback(st);
         if (!st.bUnicodePending) {
-            return;
+            return false;
         }
         if (st.lFallbackLeft > 0) {
             // The line ended first: the reply is written here, the skipping goes on next line.
@@ -801,7 +913,7 @@ void ContinueUnicodeFallback(ConversionState<Unit>& st) {
         // A high surrogate directly followed by a "\u" word for a low one: one character.
         if (uninterrupted && IsHighSurrogate(st.lUnicodeValue) && st.strUnicodeExtra.empty()) {
             if (st.strLine.Empty()) {
-                return;  // the low half may start the next line; a line end is no text
+                return false;  // the low half may start the next line; a line end is no text
             }
             if (Code(st.strLine.At(0)) != '\\') {
                 break;
@@ -823,21 +935,22 @@ void ContinueUnicodeFallback(ConversionState<Unit>& st) {
         }
         break;
     }
-    PutBackUnicodeReply(st);
+    return PutBackUnicodeReply(st);
 }
 
 template <class Unit>
-void PutBackUnicodeReply(ConversionState<Unit>& st) {
+bool PutBackUnicodeReply(ConversionState<Unit>& st) {
     // No character: 0, or half of a surrogate pair on its own.
     const int32_t value = st.lUnicodeValue;
     const bool character = value != 0 && !(value >= 0xD800 && value <= 0xDFFF);
-    Text<Unit> reply = Ascii<Unit>("&#");
-    AppendDecimal(reply, character ? value : 0xFFFD);
-    reply.push_back(static_cast<Unit>(';'));
-    st.strLine.PutBack(View<Unit>(st.strUnicodeExtra), false);
-    st.strLine.PutBack(View<Unit>(reply), true);
-    st.strUnicodeExtra.clear();
+    const CharacterReference<Unit> reply(character ? value : 0xFFFD);
+    Text<Unit> extra;
+    extra.swap(st.strUnicodeExtra);
     st.bUnicodePending = false;
+    const bool written = PutBackReply(st, reply.view(), View<Unit>(extra));
+    extra.clear();
+    extra.swap(st.strUnicodeExtra);  // keeps its buffer
+    return written;
 }
 
 template <class Unit>
@@ -856,12 +969,11 @@ void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word) {
     }
 }
 
-#define PLENQ_INTERPRETER(Unit)                                                        \
-    template Op LookUpControlWord(View<Unit>, View<Unit>*, std::string_view*);         \
-    template void PutBackUnicodeReply(ConversionState<Unit>&);                         \
-    template void ProcessWord(ConversionState<Unit>&, const Word<Unit>&);              \
-    template void WritePending(ConversionState<Unit>&, View<Unit>, const Word<Unit>&); \
-    template void ContinueUnicodeFallback(ConversionState<Unit>&);
+#define PLENQ_INTERPRETER(Unit)                                                \
+    template Op LookUpControlWord(View<Unit>, View<Unit>*, std::string_view*); \
+    template bool PutBackUnicodeReply(ConversionState<Unit>&);                 \
+    template void ProcessWord(ConversionState<Unit>&, const Word<Unit>&);      \
+    template bool ContinueUnicodeFallback(ConversionState<Unit>&);
 
 PLENQ_INTERPRETER(char)
 PLENQ_INTERPRETER(char16_t)

@@ -46,24 +46,22 @@ template <class Unit>
 Op LookUpControlWord(View<Unit> word, View<Unit>* parameter, std::string_view* reply = nullptr);
 
 // Interprets one non-empty word: control words go to their handlers, text is written to
-// strHTML after the pending closing tags, breaks and opening tags.
+// strHTML after the closing tags, breaks and opening tags due before it.
 template <class Unit>
 void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word);
-
-// Appends to strHTML the pending closing tags and breaks, then `openingTags` and `text`, and
-// empties the pending fields (opening tags still waiting are thereby dropped).
-template <class Unit>
-void WritePending(ConversionState<Unit>& st, View<Unit> openingTags, const Word<Unit>& text);
 
 // After a "\uN" word: skips its fallback characters from the line and then puts the reply in
 // front of the line. Called by the word loop before it takes the next word, while
 // st.bUnicodePending or st.lFallbackLeft is set; the skipping goes on across lines. A high
 // surrogate at the end of a line waits for the next line, where its low half may follow.
+// Returns true when the reply and the text run it starts were written at once (see
+// PutBackUnicodeReply): the loop then starts over before the next word.
 template <class Unit>
-void ContinueUnicodeFallback(ConversionState<Unit>& st);
+bool ContinueUnicodeFallback(ConversionState<Unit>& st);
 
-// Puts the pending reply of a "\uN" word in front of the line (at the end of the document).
+// Puts the pending reply of a "\uN" word in front of the line, or, where it joins the text run
+// that follows, writes that run at once and returns true.
 template <class Unit>
-void PutBackUnicodeReply(ConversionState<Unit>& st);
+bool PutBackUnicodeReply(ConversionState<Unit>& st);
 
 }  // namespace plenq::converter
