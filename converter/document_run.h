@@ -60,26 +60,6 @@ bool RunWordLoop(DocumentRun<Unit>& run, Stops& stops) {
             return true;
         }
         const Word<Unit> word = GetNextWord(line);
-        const uint32_t first = Code(word.text[0]);
-        if (st.SkipDepth > 0) {
-            if (word.size() == 1) {
-                if (first == '{') {
-                    ++st.SkipDepth;
-                } else if (first == '}') {
-                    --st.SkipDepth;
-                }
-            }
-            continue;
-        }
-        if (first == '\\' && word.size() <= 7) {
-            if (Is(word.text, "\\pict") || Is(word.text, "\\*")) {
-                st.SkipDepth = 1;
-                continue;
-            }
-            if (Is(word.text, "\\pntext")) {
-                st.SkipDepth = 1;
-            }
-        }
         ProcessWord(st, word);
     }
 }

@@ -134,6 +134,18 @@ constexpr int EntityOf(uint32_t c) {
 // 8 more: "&", "<" and ">" as entities when `escape`, the double quote too when `quotes`;
 // bytes are read as Windows-1252 and written as UTF-8. Returns the end of what it wrote.
 inline char* WriteSource(char* d, const char* s, size_t n, bool escape, bool quotes) {
+    if (n < 8 && n >= 4) {
+        // Two overlapping groups of four: plain text is copied the same way.
+        uint32_t a;
+        uint32_t b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        if (!AnySpecialByte(a | (uint64_t{b} << 32), escape)) {
+            std::memcpy(d, &a, 4);
+            std::memcpy(d + n - 4, &b, 4);
+            return d + n;
+        }
+    }
     const uint8_t limit = escape ? (quotes ? kQuoteByte : kEscapeByte) : kPlainByte;
     size_t i = 0;
     while (i < n) {
@@ -147,6 +159,16 @@ inline char* WriteSource(char* d, const char* s, size_t n, bool escape, bool quo
             std::memcpy(d, &x, 8);
             d += 8;
             i += 8;
+        }
+        if (i + 8 > n && i < n && n >= 8) {
+            // Fewer than eight left: when the last eight are plain, the ones before the rest
+            // were copied as they are, so the last eight are written over them.
+            uint64_t x;
+            std::memcpy(&x, s + n - 8, 8);
+            if (!AnySpecialByte(x, escape)) {
+                std::memcpy(d - (i - (n - 8)), &x, 8);
+                return d + (n - i);
+            }
         }
         const size_t stop = std::min(n, i + 8);
         for (; i < stop; ++i) {

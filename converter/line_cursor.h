@@ -11,12 +11,18 @@
 
 namespace plenq::converter {
 
+// What a word is, as its first two units show: a brace, a control word (a backslash and
+// anything but what follows it in the next two kinds), an escape (backslash, quote), an
+// escaped character (backslash and a backslash or brace) or a run of text.
+enum class WordKind : uint8_t { kText, kBrace, kControl, kEscape, kEscapedCharacter };
+
 // A word taken off the line: its text and, for text put back by the interpreter, which units
 // are markup written as they are (entities, "<br>") rather than document text to escape.
 template <class Unit>
 struct Word {
     View<Unit> text;
     const char* markup = nullptr;  // one flag per unit, or null when it is all document text
+    WordKind kind = WordKind::kText;
 
     bool empty() const { return text.empty(); }
     size_t size() const { return text.size(); }
@@ -259,17 +265,26 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
     const Unit first = p[0];
     size_t length;
     bool scanned = false;
+    WordKind kind = WordKind::kText;
     if (IsBrace(first)) {
         length = 1;
+        kind = WordKind::kBrace;
     } else if (first == static_cast<Unit>('\\') && n >= 2 &&
                (p[1] == static_cast<Unit>('\'') || p[1] == static_cast<Unit>('\\') ||
                 IsBrace(p[1]))) {
         // An escape and the two characters after it, untested; an escaped character.
-        length = p[1] == static_cast<Unit>('\'') ? (n < 4 ? n : 4) : 2;
+        if (p[1] == static_cast<Unit>('\'')) {
+            length = n < 4 ? n : 4;
+            kind = WordKind::kEscape;
+        } else {
+            length = 2;
+            kind = WordKind::kEscapedCharacter;
+        }
     } else {
         // A control word or text run. The last character of the line is never taken as a
         // delimiter; braces at the end of the line stay in it as words of their own.
         const uint8_t stop = first == static_cast<Unit>('\\') ? 3 : 1;
+        kind = stop == 3 ? WordKind::kControl : WordKind::kText;
         scanned = true;
         length = 0;
         const size_t quick = n - 1 < 24 ? n - 1 : 24;
@@ -292,7 +307,7 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
             }
         }
     }
-    word = Word<Unit>{View<Unit>(p, length), nullptr};
+    word = Word<Unit>{View<Unit>(p, length), nullptr, kind};
     // The one space after a control word that ended at it goes too.
     const size_t taken =
         scanned && length < n && p[length] == static_cast<Unit>(' ') ? length + 1 : length;

@@ -62,10 +62,20 @@ size_t DocumentLines<Unit>::PositionOf(const Unit* p) const {
 
 template <class Unit>
 size_t DocumentLines<Unit>::PieceOf(size_t pos) const {
-    size_t i = 0;
+    // Positions are asked for near the end of the rest (the last piece, mostly) and near its
+    // start, which only moves forward.
+    if (pieces_.empty()) {
+        return 0;
+    }
+    const size_t last = pieces_.size() - 1;
+    if (pos >= starts_[last]) {
+        return last;
+    }
+    size_t i = starts_[frontPiece_] <= pos ? frontPiece_ : 0;
     while (i + 1 < pieces_.size() && starts_[i + 1] <= pos) {
         ++i;
     }
+    frontPiece_ = i;
     return i;
 }
 
@@ -172,6 +182,12 @@ constexpr bool IsBrace(Unit c) {
     return c == static_cast<Unit>('{') || c == static_cast<Unit>('}');
 }
 
+template <class Unit>
+Word<Unit> Kind(Word<Unit> word, WordKind kind) {
+    word.kind = kind;
+    return word;
+}
+
 }  // namespace
 
 template <class Unit>
@@ -186,16 +202,16 @@ Word<Unit> GetNextWordSlowly(LineCursor<Unit>& line) {
     const size_t n = line.Length();
     const Unit first = line.At(0);
     if (IsBrace(first)) {
-        return line.Take(1);
+        return Kind(line.Take(1), WordKind::kBrace);
     }
     const bool control = first == static_cast<Unit>('\\');
     if (control && n >= 2) {
         const Unit second = line.At(1);
         if (second == static_cast<Unit>('\'')) {
-            return line.Take(n < 4 ? n : 4);
+            return Kind(line.Take(n < 4 ? n : 4), WordKind::kEscape);
         }
         if (second == static_cast<Unit>('\\') || IsBrace(second)) {
-            return line.Take(2);
+            return Kind(line.Take(2), WordKind::kEscapedCharacter);
         }
     }
     const uint8_t stop = control ? 3 : 1;
@@ -238,7 +254,7 @@ Word<Unit> GetNextWordSlowly(LineCursor<Unit>& line) {
         }
     }
     // Dropping the space after the word leaves the returned word intact (see LineCursor).
-    const Word<Unit> word = line.Take(length);
+    const Word<Unit> word = Kind(line.Take(length), control ? WordKind::kControl : WordKind::kText);
     if (!line.Empty() && line.At(0) == static_cast<Unit>(' ')) {
         line.Drop(1);
     }

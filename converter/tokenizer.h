@@ -47,6 +47,7 @@ class DocumentLines {
     std::vector<size_t> starts_;  // position of each piece, and the total at the end
     size_t start_ = 0;            // the rest is [start_, end_)
     size_t end_ = 0;
+    mutable size_t frontPiece_ = 0;  // where the last search near the start ended
 };
 
 // Takes the next word off the front of the line. Called only while the line is not empty;

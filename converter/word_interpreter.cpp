@@ -49,6 +49,7 @@ constexpr Keyword kKeywords[] = {
     {"nosupersub", Op::kNoSuperSub, kNo, kNo},
     {"par", Op::kParagraph, kNo, kNo},
     {"pard", Op::kParagraphReset, kNo, kNo},
+    {"pict", Op::kPicture, kNo, kNo},
     {"plain", Op::kPlain, kNo, kNo},
     {"pnlvlblt", Op::kListLevelBullet, kNo, kNo},
     {"pntext", Op::kListText, kNo, kNo},
@@ -84,24 +85,43 @@ static_assert(Sorted(), "keywords must stay sorted");
 
 constexpr size_t kLongestLetters = 10;  // "nosupersub"
 
-// The entries of each first letter, as a range of the table.
-struct FirstLetterIndex {
-    uint8_t begin[27] = {};
-    constexpr FirstLetterIndex() {
-        size_t k = 0;
-        for (int c = 0; c < 26; ++c) {
-            begin[c] = static_cast<uint8_t>(k);
-            while (k < std::size(kKeywords) && kKeywords[k].letters[0] == 'a' + c) {
-                ++k;
-            }
+// The keywords by a hash of their letters (how many, the first two and the last), one keyword
+// to a slot.
+constexpr size_t kSlotCount = 128;
+constexpr size_t SlotOf(size_t letters, uint32_t first, uint32_t second, uint32_t last) {
+    return (letters + 2 * first + 5 * second + 5 * last) & (kSlotCount - 1);
+}
+
+struct KeywordSlots {
+    uint8_t keyword[kSlotCount] = {};  // 1 + the index in kKeywords, 0 for none
+    bool distinct = true;
+    constexpr KeywordSlots() {
+        for (size_t k = 0; k < std::size(kKeywords); ++k) {
+            const std::string_view w = kKeywords[k].letters;
+            const size_t slot = SlotOf(w.size(), static_cast<unsigned char>(w[0]),
+                                       w.size() > 1 ? static_cast<unsigned char>(w[1]) : 0u,
+                                       static_cast<unsigned char>(w.back()));
+            distinct = distinct && keyword[slot] == 0;
+            keyword[slot] = static_cast<uint8_t>(k + 1);
         }
-        begin[26] = static_cast<uint8_t>(k);
     }
 };
-constexpr FirstLetterIndex kFirstLetter;
+constexpr KeywordSlots kKeywordSlots;
+static_assert(kKeywordSlots.distinct, "two keywords share a slot: change SlotOf");
+
+// ASCII letters.
+struct Letters {
+    bool is[128] = {};
+    constexpr Letters() {
+        for (int c = 'a'; c <= 'z'; ++c) {
+            is[c] = is[c - 'a' + 'A'] = true;
+        }
+    }
+};
+constexpr Letters kLetters;
 
 bool IsLetter(uint32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c < 128 && kLetters.is[c];
 }
 
 }  // namespace
@@ -118,35 +138,32 @@ Op LookUpControlWord(View<Unit> word, View<Unit>* parameter, std::string_view* r
     if (letters == 0 || letters > kLongestLetters) {
         return Op::kIgnore;
     }
-    const uint32_t first = Code(word[1]);
-    if (first < 'a' || first > 'z') {
+    const size_t slot =
+        SlotOf(letters, Code(word[1]), letters > 1 ? Code(word[2]) : 0u, Code(word[end - 1]));
+    const uint8_t k = kKeywordSlots.keyword[slot];
+    if (k == 0) {
         return Op::kIgnore;
     }
-    for (size_t k = kFirstLetter.begin[first - 'a']; k < kFirstLetter.begin[first - 'a' + 1]; ++k) {
-        const Keyword& keyword = kKeywords[k];
-        if (keyword.letters.size() != letters) {
-            continue;
-        }
-        size_t i = 1;
-        while (i < letters && Code(word[1 + i]) == static_cast<unsigned char>(keyword.letters[i])) {
-            ++i;
-        }
-        if (i != letters) {
-            continue;
-        }
-        if (end == n) {
-            if (reply != nullptr) {
-                *reply = keyword.reply;
-            }
-            return keyword.plain;
-        }
-        if (end + 1 == n && Code(word[end]) == '0' && keyword.zero != keyword.parameter) {
-            return keyword.zero;
-        }
-        *parameter = word.substr(end);
-        return keyword.parameter;
+    const Keyword& keyword = kKeywords[k - 1];
+    if (keyword.letters.size() != letters) {
+        return Op::kIgnore;
     }
-    return Op::kIgnore;
+    for (size_t i = 0; i < letters; ++i) {
+        if (Code(word[1 + i]) != static_cast<unsigned char>(keyword.letters[i])) {
+            return Op::kIgnore;
+        }
+    }
+    if (end == n) {
+        if (reply != nullptr) {
+            *reply = keyword.reply;
+        }
+        return keyword.plain;
+    }
+    if (end + 1 == n && Code(word[end]) == '0' && keyword.zero != keyword.parameter) {
+        return keyword.zero;
+    }
+    *parameter = word.substr(end);
+    return keyword.parameter;
 }
 
 namespace {
@@ -293,8 +310,7 @@ void WriteText(ConversionState<Unit>& st, Word<Unit> word) {
 template <class Unit>
 bool JoinsTextRun(View<Unit> text) {
     for (Unit u : text) {
-        const uint32_t c = Code(u);
-        if (c == '\\' || c == '{' || c == '}' || c == ' ') {
+        if (EndsWord(u, 3)) {
             return false;
         }
     }
@@ -310,7 +326,14 @@ size_t TakenAlong(View<Unit> rest) {
     if (n <= 1) {
         return n == 1 && IsBrace(rest[0]) ? 0 : n;
     }
-    const Unit* end = FindWordEnd(rest.data(), rest.data() + (n - 1), false);
+    // Runs are short: a look at the first units before the vector scan.
+    const size_t quick = std::min<size_t>(n - 1, 16);
+    for (size_t k = 0; k < quick; ++k) {
+        if (EndsWord(rest[k], 1)) {
+            return k;
+        }
+    }
+    const Unit* end = FindWordEnd(rest.data() + quick, rest.data() + (n - 1), false);
     if (end != rest.data() + (n - 1)) {
         return static_cast<size_t>(end - rest.data());
     }
@@ -720,19 +743,15 @@ void BeginUnicode(ConversionState<Unit>& st, const UnicodeWord<Unit>& u) {
     st.bUnicodePending = true;
 }
 
+// A control word (without the spaces that end its line), with what the keyword table says of
+// it.
 template <class Unit>
-void ControlWord(ConversionState<Unit>& st, View<Unit> word) {
-    word = TrimSpaces(word);
+void ControlWord(ConversionState<Unit>& st, View<Unit> word, Op op, View<Unit> parameter,
+                 std::string_view reply) {
     if (word.size() == 1) {
-        if (Code(word[0]) == '}') {
-            CloseGroup(st);
-        }
-        return;  // "{", or a lone backslash
+        return;  // a lone backslash
     }
     switch (Code(word[1])) {
-        case '\'':
-            HexEscape(st, word);
-            return;
         case '~':
             SymbolWord(st, "&nbsp;", word);
             return;
@@ -745,12 +764,10 @@ void ControlWord(ConversionState<Unit>& st, View<Unit> word) {
         default:
             break;
     }
-    View<Unit> parameter;
-    std::string_view reply;
-    const Op op = LookUpControlWord(word, &parameter, &reply);
     using F = Formats<Unit>;
     switch (op) {
         case Op::kIgnore:
+        case Op::kPicture:
             return;
         case Op::kBoldOn:
             SwitchOn(st, F::kBold);
@@ -955,17 +972,64 @@ bool PutBackUnicodeReply(ConversionState<Unit>& st) {
 
 template <class Unit>
 void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word) {
+    if (st.SkipDepth > 0) {
+        if (word.kind == WordKind::kBrace) {
+            st.SkipDepth += Code(word.text[0]) == '{' ? 1 : -1;
+        }
+        return;
+    }
+    View<Unit> text = word.text;
+    if (word.kind == WordKind::kControl) {
+        // The group of "\\pict" and "\\*" is skipped, and so is the rest of the "\\pntext" group
+        // after the word does its work, where the word stands as it is (not at the end of a
+        // line with spaces behind it).
+        while (text.size() > 1 && text.back() == static_cast<Unit>(' ')) {
+            text.remove_suffix(1);
+        }
+        const bool exact = text.size() == word.size();
+        if (exact && text.size() == 2 && Code(text[1]) == '*') {
+            st.SkipDepth = 1;
+            return;
+        }
+        View<Unit> parameter;
+        std::string_view reply;
+        const Op op = text.size() >= 2 ? LookUpControlWord(text, &parameter, &reply) : Op::kIgnore;
+        if (exact && op == Op::kPicture) {
+            st.SkipDepth = 1;
+            return;
+        }
+        if (exact && op == Op::kListText) {
+            st.SkipDepth = 1;
+        }
+        if (st.SkipCount > 0) {
+            --st.SkipCount;
+            return;
+        }
+        ControlWord(st, text, op, parameter, reply);
+        return;
+    }
     if (st.SkipCount > 0) {
         --st.SkipCount;
         return;
     }
-    if (word.empty()) {
-        return;
-    }
-    if (IsControlWord(word.text)) {
-        ControlWord(st, word.text);
-    } else {
-        WriteText(st, word);
+    switch (word.kind) {
+        case WordKind::kText:
+        case WordKind::kEscapedCharacter:
+            WriteText(st, word);
+            return;
+        case WordKind::kBrace:
+            if (Code(text[0]) == '}') {
+                CloseGroup(st);
+            }
+            return;
+        case WordKind::kEscape:
+            while (text.back() == static_cast<Unit>(' ')) {
+                text.remove_suffix(1);
+            }
+            HexEscape(st, text);
+            return;
+        case WordKind::kControl:
+            return;
     }
 }
 

@@ -37,6 +37,7 @@ enum class Op : uint8_t {
     kLineBreak,        // \line, \row
     kUnicodeSkip,      // \ucN
     kUnicode,          // \uN
+    kPicture,          // \pict: a group skipped whole where the word stands as it is
 };
 
 // The operation of a control word (the word trimmed of spaces, from its backslash on), and
@@ -45,8 +46,9 @@ enum class Op : uint8_t {
 template <class Unit>
 Op LookUpControlWord(View<Unit> word, View<Unit>* parameter, std::string_view* reply = nullptr);
 
-// Interprets one non-empty word: control words go to their handlers, text is written to
-// strHTML after the closing tags, breaks and opening tags due before it.
+// Interprets one word: control words go to their handlers, text is written to strHTML after
+// the closing tags, breaks and opening tags due before it; inside a skipped group only its
+// braces are counted.
 template <class Unit>
 void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word);
 
