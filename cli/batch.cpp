@@ -83,38 +83,33 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                 outcome.messages += FileMessage(job.input, warning);
             }
         }
-        // Text goes out in pieces as it is read, while the document is still there; HTML is
-        // made whole first, and the document let go before it is written.
-        std::string result;
+        // The result goes out in pieces as it is made, while the document is still there. A
+        // page's start goes with the first piece, so nothing at all is written when the
+        // conversion fails (before any piece, as it always does).
         std::string start;
         std::string_view end;
-        Producer produce;
-        if (options.conversion.target == Target::kText) {
-            produce = [&](const PieceWriter& write) {
-                ExtractDocumentText(bytes.view(), options.conversion, write);
-            };
-        } else {
-            try {
-                result = ConvertDocument(bytes.view(), options.conversion, job.threads);
-            } catch (const RunTimeError& e) {
-                return fail(kExitConversion,
-                            FileMessage(job.input, "error " + std::to_string(e.number()) + ": " +
-                                                       e.description()));
-            }
-            bytes = FileBytes();
-            if (options.conversion.standalone) {
-                start = PageStart(job.title);
-                end = PageEnd();
-            }
-            produce = [&](const PieceWriter& write) {
-                for (std::string_view piece :
-                     {std::string_view(start), std::string_view(result), end}) {
-                    if (!write(piece)) {
-                        break;
-                    }
-                }
-            };
+        if (options.conversion.target == Target::kHtml && options.conversion.standalone) {
+            start = PageStart(job.title);
+            end = PageEnd();
         }
+        const Producer produce = [&](const PieceWriter& write) {
+            bool started = false;
+            bool ok = true;
+            const PieceWriter writeAfterStart = [&](std::string_view piece) {
+                if (!started) {
+                    started = true;
+                    ok = write(start);
+                }
+                ok = ok && write(piece);
+                return ok;
+            };
+            if (options.conversion.target == Target::kText) {
+                ExtractDocumentText(bytes.view(), options.conversion, writeAfterStart);
+            } else {
+                ConvertDocumentHtml(bytes.view(), options.conversion, job.threads, writeAfterStart);
+            }
+            writeAfterStart(end);
+        };
         if (job.output.empty()) {
             if (!WriteStandardOutput(produce)) {
                 return fail(kExitUnreadable, "plenq-zorvik: cannot write standard output\n");
@@ -140,6 +135,9 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                 return fail(kExitUnreadable, FileMessage(job.output, "cannot write: " + reason));
         }
         return outcome;
+    } catch (const RunTimeError& e) {
+        return fail(kExitConversion, FileMessage(job.input, "error " + std::to_string(e.number()) +
+                                                                ": " + e.description()));
     } catch (const std::bad_alloc&) {
         return fail(kExitConversion,
                     FileMessage(job.input, "error 7: " + std::string(ErrorDescription(7))));

@@ -4,6 +4,7 @@
 #include <plenq/plaintext.h>
 
 #include "common/text_encoding.h"
+#include "converter/convert_rtf.h"
 #include "plaintext/plain_text.h"
 
 namespace plenq::cli {
@@ -46,25 +47,37 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-}  // namespace
-
-std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings,
-                            unsigned threads) {
-    if (settings.target == Target::kText) {
-        std::string plain;
-        ExtractDocumentText(bytes, settings, [&plain](std::string_view piece) {
-            plain.append(piece);
-            return true;
-        });
-        return plain;
-    }
-    const bool utf8 = settings.encoding == InputEncoding::kUtf8;
-    if (utf8 && bytes.starts_with(kUtf8Mark)) {
+// A UTF-8 document without its byte order mark; other documents as they are.
+std::string_view WithoutUtf8Mark(std::string_view bytes, const ConversionSettings& settings) {
+    if (settings.encoding == InputEncoding::kUtf8 && bytes.starts_with(kUtf8Mark)) {
         bytes.remove_prefix(kUtf8Mark.size());
     }
+    return bytes;
+}
+
+// Passes the HTML on as the converter finishes it.
+class HtmlWriter final : public converter::HtmlSink {
+  public:
+    explicit HtmlWriter(const std::function<bool(std::string_view)>& write) : write_(write) {}
+    void Write(std::string_view piece) override { write_(piece); }
+
+  private:
+    const std::function<bool(std::string_view)>& write_;
+};
+
+}  // namespace
+
+void ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& settings,
+                         unsigned threads, const std::function<bool(std::string_view)>& write) {
+    bytes = WithoutUtf8Mark(bytes, settings);
     HtmlOptions options = ParseHtmlOptions(settings.options);
     options.threads = threads;
-    return utf8 ? ConvertRtfToHtmlFromUtf8(bytes, options) : ConvertRtfToHtml(bytes, options);
+    HtmlWriter writer(write);
+    if (settings.encoding == InputEncoding::kUtf8) {
+        converter::ConvertRtfToHtmlFromUtf8(bytes, options, writer);
+    } else {
+        converter::ConvertRtfToHtml(bytes, options, writer);
+    }
 }
 
 namespace {
@@ -111,12 +124,9 @@ class TextWriter : public detail::TextSink<char> {
 
 void ExtractDocumentText(std::string_view bytes, const ConversionSettings& settings,
                          const std::function<bool(std::string_view)>& write) {
-    const bool utf8 = settings.encoding == InputEncoding::kUtf8;
-    if (utf8 && bytes.starts_with(kUtf8Mark)) {
-        bytes.remove_prefix(kUtf8Mark.size());
-    }
+    bytes = WithoutUtf8Mark(bytes, settings);
     TextWriter writer(settings.lineEnds, write);
-    if (utf8) {
+    if (settings.encoding == InputEncoding::kUtf8) {
         ExtractPlainTextFromUtf8(bytes, writer);
     } else {
         ExtractPlainText(bytes, writer);

@@ -23,10 +23,11 @@ struct ConversionSettings {
 #endif
 };
 
-// The converted document as UTF-8 (the fragment only; see PageStart), on at most `threads`
-// threads. Raises RunTimeError as the conversion does.
-std::string ConvertDocument(std::string_view bytes, const ConversionSettings& settings,
-                            unsigned threads);
+// The HTML fragment of a document (settings.target is kHtml; see PageStart) as UTF-8, handed
+// to `write` in pieces as they become final, on at most `threads` threads. Raises RunTimeError
+// as the conversion does, and then before anything has been handed to `write`.
+void ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& settings,
+                         unsigned threads, const std::function<bool(std::string_view)>& write);
 
 // The text of a document (settings.target is kText) handed to `write` in pieces as the
 // reader finishes them, so that the whole text is never held at once. Never raises

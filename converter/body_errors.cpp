@@ -54,6 +54,19 @@ bool Overflows(View<char> text, size_t start, const DocumentSettings<char>& sett
     return overflow;
 }
 
+// Whether a word at the end of `piece` may go on into `next`: not where a line ends at the cut
+// (that ends every word), nor where `next` starts with a unit that ends a control word.
+bool WordMayGoOn(View<char> piece, View<char> next) {
+    const char last = piece.back();
+    const char first = next.front();
+    if (next.starts_with("\r\n") ||
+        (last != '\\' && (first == '\\' || first == '{' || first == '}' || first == ' '))) {
+        return false;
+    }
+    return (last >= '0' && last <= '9') || (first >= '0' && first <= '9') || IsLetter(last) ||
+           last == '\\' || last == '-' || last == '+';
+}
+
 bool PieceMayRaiseError(View<char> text, const DocumentSettings<char>& settings) {
     const size_t n = text.size();
     size_t run = 0;  // digits just before position i
@@ -96,13 +109,9 @@ bool TextMayRaiseError(const std::vector<View<char>>& pieces,
     for (size_t k = 0; k < pieces.size(); ++k) {
         const View<char> p = pieces[k];
         // A word cut in two by a header group joins across the cut: be safe there.
-        if (k + 1 < pieces.size() && !p.empty() && !pieces[k + 1].empty()) {
-            const char last = p.back();
-            const char next = pieces[k + 1].front();
-            if ((last >= '0' && last <= '9') || (next >= '0' && next <= '9') || IsLetter(last) ||
-                last == '\\' || last == '-' || last == '+') {
-                return true;
-            }
+        if (k + 1 < pieces.size() && !p.empty() && !pieces[k + 1].empty() &&
+            WordMayGoOn(p, pieces[k + 1])) {
+            return true;
         }
         if (PieceMayRaiseError(p, settings)) {
             return true;

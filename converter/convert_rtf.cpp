@@ -207,6 +207,15 @@ void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, Ht
     sink.Write(st.strHTML.view());
 }
 
+void ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options,
+                              HtmlSink& sink) {
+    if (IsAscii(rtf_utf8)) {
+        ConvertRtfToHtml(rtf_utf8, options, sink);
+        return;
+    }
+    sink.Write(plenq::ConvertRtfToHtmlFromUtf8(rtf_utf8, options));
+}
+
 std::string ConvertBytesInChunks(std::string_view rtf, std::string_view options, unsigned threads,
                                  size_t chunkSize) {
     return Convert<char>(rtf, SettingsOf<char>(ParseHtmlOptions(options)), threads, chunkSize);

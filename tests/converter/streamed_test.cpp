@@ -1,0 +1,98 @@
+// The streamed form hands out the HTML of the whole conversion in pieces, and nothing at all
+// when the conversion fails, also where the error comes at the end of a large document.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/run_time_error.h"
+#include "converter/convert_rtf.h"
+
+namespace plenq {
+namespace {
+
+struct Collected final : converter::HtmlSink {
+    void Write(std::string_view piece) override { pieces.emplace_back(piece); }
+    std::string Joined() const {
+        std::string all;
+        for (const std::string& p : pieces) {
+            all += p;
+        }
+        return all;
+    }
+    std::vector<std::string> pieces;
+};
+
+// A document large enough for chunks and for several pieces, with header groups like a word
+// processor's (a header word ending in digits before the cut), and `end` before its last
+// brace.
+std::string LargeDocument(std::string_view end) {
+    std::string doc =
+        "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Courier;}}\r\n"
+        "{\\colortbl ;\\red255\\green0\\blue0;}\r\n";
+    for (int i = 0; doc.size() < (6u << 20); ++i) {
+        doc +=
+            "\\pard\\qc \\b Title " + std::to_string(i) +
+            "\\b0\\par\r\n\\pard\\f1\\cf1 caf\\'e9 & <text> \\i it\\i0\\fs28  big\\fs24 \\u8364? "
+            "and more text\\par\r\n";
+    }
+    doc += end;
+    doc += "}";
+    return doc;
+}
+
+TEST(Streamed, PiecesJoinToTheWholeConversion) {
+    const std::string doc = LargeDocument("");
+    for (unsigned threads : {1u, 4u}) {
+        HtmlOptions options;
+        options.threads = threads;
+        const std::string whole = ConvertRtfToHtml(doc, options);
+        Collected bytes;
+        converter::ConvertRtfToHtml(doc, options, bytes);
+        EXPECT_GT(bytes.pieces.size(), 1u) << threads << " threads";
+        EXPECT_EQ(bytes.Joined(), whole) << threads << " threads";
+        Collected utf8;
+        converter::ConvertRtfToHtmlFromUtf8(doc, options, utf8);
+        EXPECT_GT(utf8.pieces.size(), 1u) << threads << " threads";
+        EXPECT_EQ(utf8.Joined(), whole) << threads << " threads";
+    }
+    // UTF-8 that is not ASCII goes through in one piece.
+    const std::string utf8 = "{\\rtf1 caf\xC3\xA9 \\b x}";
+    Collected one;
+    converter::ConvertRtfToHtmlFromUtf8(utf8, HtmlOptions{}, one);
+    ASSERT_EQ(one.pieces.size(), 1u);
+    EXPECT_EQ(one.pieces[0], ConvertRtfToHtmlFromUtf8(utf8, HtmlOptions{}));
+}
+
+TEST(Streamed, AnErrorAtTheEndReachesTheSinkFirst) {
+    // Overflowing parameters at the end, some cut in two by a header group whose cut joins
+    // them again.
+    for (const char* end :
+         {"\\fs99999999999 x", "\\cf1234{\\stylesheet{\\s0 Normal;}}5678901 x",
+          "\\f{\\info{\\title T}}s12345678901 x", "\\uc-{\\info x}9999999999 y"}) {
+        const std::string doc = LargeDocument(end);
+        for (unsigned threads : {1u, 4u}) {
+            HtmlOptions options;
+            options.threads = threads;
+            int expected = 0;
+            try {
+                ConvertRtfToHtml(doc, options);
+            } catch (const RunTimeError& e) {
+                expected = e.number();
+            }
+            EXPECT_EQ(expected, 6) << end;
+            Collected sink;
+            int number = 0;
+            try {
+                converter::ConvertRtfToHtml(doc, options, sink);
+            } catch (const RunTimeError& e) {
+                number = e.number();
+            }
+            EXPECT_EQ(number, expected) << end << ", " << threads << " threads";
+            EXPECT_TRUE(sink.pieces.empty()) << end << ", " << threads << " threads";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace plenq
