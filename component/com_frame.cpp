@@ -17,6 +17,10 @@ class ClassFactory : public IClassFactory {
         if (ppv == nullptr) {
             return E_POINTER;
         }
+        if (IsNullReference(riid)) {
+            *ppv = nullptr;
+            return E_INVALIDARG;
+        }
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
             *ppv = static_cast<IClassFactory*>(this);
             AddRef();
@@ -33,6 +37,9 @@ class ClassFactory : public IClassFactory {
             return E_POINTER;
         }
         *ppv = nullptr;
+        if (IsNullReference(riid)) {
+            return E_INVALIDARG;
+        }
         if (outer != nullptr) {
             return CLASS_E_NOAGGREGATION;
         }
@@ -89,6 +96,9 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
         return E_POINTER;
     }
     *ppv = nullptr;
+    if (IsNullReference(clsid) || IsNullReference(riid)) {
+        return E_INVALIDARG;
+    }
     if (!IsEqualCLSID(clsid, ThisServer().clsid)) {
         return CLASS_E_CLASSNOTAVAILABLE;
     }

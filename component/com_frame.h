@@ -49,6 +49,23 @@ HRESULT UnregisterServer(RegistrationScope scope);
 // case for the current user. False for anything else.
 bool ParseInstallScope(const wchar_t* commandLine, RegistrationScope* scope);
 
+// A chain of VARIANT references longer than this is refused as a type mismatch.
+constexpr int kMaxReferenceDepth = 16;
+
+// True when a GUID passed by reference is a null pointer: C callers can pass one, and the
+// compiler must not assume that a reference never is.
+inline bool IsNullReference(const GUID& guid) noexcept {
+    const GUID* address = &guid;
+    __asm__("" : "+r"(address));
+    return address == nullptr;
+}
+
+// The arguments of an IDispatch::Invoke call, checked before anything reads them: argument
+// arrays present for their counts, no more named arguments than arguments, and no reference
+// argument (also inside a chain of VARIANT references) whose pointer is null. Gives S_OK,
+// E_INVALIDARG or DISP_E_TYPEMISMATCH (with `argErr` set to the argument's index).
+HRESULT CheckDispatchArguments(const DISPPARAMS* params, UINT* argErr) noexcept;
+
 // Call from a catch block: turns the exception in flight into the HRESULT and error information
 // of the automation convention (0x800A0000 + number). Never throws.
 HRESULT ReportCurrentException() noexcept;
@@ -84,7 +101,8 @@ BSTR MakeBstr(std::u16string_view text);
 
 // IDispatch::Invoke through the type information, after putting named arguments in place,
 // supplying omitted optional strings and accepting any string value for a BSTR* parameter.
-// Nothing is written back to the caller's arguments.
+// Nothing is written back to the caller's arguments. `params` has passed
+// CheckDispatchArguments.
 HRESULT InvokeThroughTypeInfo(ITypeInfo* typeInfo, void* instance, DISPID member, LCID lcid,
                               WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
                               UINT* argErr);
@@ -108,6 +126,10 @@ class DispatchObject : public Interface, public ISupportErrorInfo {
         if (ppv == nullptr) {
             return E_POINTER;
         }
+        if (IsNullReference(riid)) {
+            *ppv = nullptr;
+            return E_INVALIDARG;
+        }
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
             IsEqualIID(riid, ThisServer().iid)) {
             *ppv = static_cast<Interface*>(this);
@@ -130,6 +152,9 @@ class DispatchObject : public Interface, public ISupportErrorInfo {
     }
 
     STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override {
+        if (IsNullReference(riid)) {
+            return E_INVALIDARG;
+        }
         return IsEqualIID(riid, ThisServer().iid) ? S_OK : S_FALSE;
     }
 
@@ -157,6 +182,20 @@ class DispatchObject : public Interface, public ISupportErrorInfo {
     }
     STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
                                DISPID* ids) override {
+        if (ids == nullptr) {
+            return E_POINTER;
+        }
+        if (IsNullReference(riid) || count == 0 || names == nullptr) {
+            return E_INVALIDARG;
+        }
+        for (UINT i = 0; i < count; ++i) {
+            ids[i] = DISPID_UNKNOWN;
+        }
+        for (UINT i = 0; i < count; ++i) {
+            if (names[i] == nullptr) {
+                return E_INVALIDARG;
+            }
+        }
         if (!IsEqualIID(riid, IID_NULL)) {
             return DISP_E_UNKNOWNINTERFACE;
         }
@@ -165,10 +204,17 @@ class DispatchObject : public Interface, public ISupportErrorInfo {
     }
     STDMETHODIMP Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                         VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override {
+        if (IsNullReference(riid)) {
+            return E_INVALIDARG;
+        }
         if (!IsEqualIID(riid, IID_NULL)) {
             return DISP_E_UNKNOWNINTERFACE;
         }
-        HRESULT hr = LoadTypeInfo();
+        HRESULT hr = CheckDispatchArguments(params, argErr);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = LoadTypeInfo();
         if (FAILED(hr)) {
             return hr;
         }

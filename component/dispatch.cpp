@@ -7,9 +7,6 @@
 namespace plenq::com {
 namespace {
 
-// A chain of VARIANT references longer than this is treated as a type mismatch.
-constexpr int kMaxReferenceDepth = 16;
-
 bool IsMissing(const VARIANTARG& arg) {
     return arg.vt == VT_ERROR && arg.scode == DISP_E_PARAMNOTFOUND;
 }
@@ -68,13 +65,60 @@ struct Temporaries {
     }
 };
 
+// The value at the end of a chain of VARIANT references (checked by CheckDispatchArguments).
+const VARIANT* Referenced(const VARIANT* value) {
+    for (int depth = 0; value->vt == (VT_VARIANT | VT_BYREF) && depth < kMaxReferenceDepth;
+         ++depth) {
+        value = value->pvarVal;
+    }
+    return value;
+}
+
+// False when reading the argument could follow a null pointer.
+bool IsReadable(const VARIANTARG& arg) {
+    const VARIANT* value = &arg;
+    for (int depth = 0;; ++depth) {
+        if ((value->vt & VT_BYREF) != 0 && value->byref == nullptr) {
+            return false;
+        }
+        if ((value->vt & VT_TYPEMASK) == VT_RECORD && (value->vt & VT_ARRAY) == 0 &&
+            value->pRecInfo == nullptr) {
+            return false;
+        }
+        if (value->vt != (VT_VARIANT | VT_BYREF)) {
+            return true;
+        }
+        if (depth == kMaxReferenceDepth) {
+            return false;
+        }
+        value = value->pvarVal;
+    }
+}
+
 }  // namespace
+
+HRESULT CheckDispatchArguments(const DISPPARAMS* params, UINT* argErr) noexcept {
+    if (params == nullptr || (params->cArgs > 0 && params->rgvarg == nullptr) ||
+        (params->cNamedArgs > 0 && params->rgdispidNamedArgs == nullptr) ||
+        params->cNamedArgs > params->cArgs) {
+        return E_INVALIDARG;
+    }
+    for (UINT i = 0; i < params->cArgs; ++i) {
+        if (!IsReadable(params->rgvarg[i])) {
+            if (argErr != nullptr) {
+                *argErr = i;
+            }
+            return DISP_E_TYPEMISMATCH;
+        }
+    }
+    return S_OK;
+}
 
 HRESULT InvokeThroughTypeInfo(ITypeInfo* typeInfo, void* instance, DISPID member, LCID lcid,
                               WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
                               UINT* argErr) {
     FuncDescHolder method(typeInfo, FindMethod(typeInfo, member));
-    if (method.get() == nullptr || params == nullptr || (flags & DISPATCH_METHOD) == 0) {
+    if (method.get() == nullptr || (flags & DISPATCH_METHOD) == 0) {
         // Unknown members and non-method calls get the type library's own answer.
         return typeInfo->Invoke(instance, member, flags, params, result, excepInfo, argErr);
     }
@@ -87,9 +131,7 @@ HRESULT InvokeThroughTypeInfo(ITypeInfo* typeInfo, void* instance, DISPID member
         }
         const UINT given = params->cArgs;
         const UINT named = params->cNamedArgs;
-        if (given > declared || named > given ||
-            (named > 0 && params->rgdispidNamedArgs == nullptr) ||
-            (given > 0 && params->rgvarg == nullptr)) {
+        if (given > declared) {
             return DISP_E_BADPARAMCOUNT;
         }
 
@@ -151,22 +193,21 @@ HRESULT InvokeThroughTypeInfo(ITypeInfo* typeInfo, void* instance, DISPID member
                 }
                 continue;
             }
+            const VARIANT* value = Referenced(&args[k]);
             if (!IsStringReference(element)) {
+                // The type library converts a by-value string from the value itself, whatever
+                // chain of variables it was passed through.
+                if (element.tdesc.vt == VT_BSTR) {
+                    args[k] = *value;
+                }
                 continue;
             }
             // A by-reference string accepts a string variable of any shape (a VBScript
             // variable arrives as a reference to a VARIANT) and, like a by-value string, any
             // value with a text form. The method sees its own copy of the pointer.
-            const VARIANT* value = &args[k];
-            int depth = 0;
-            while (value->vt == (VT_VARIANT | VT_BYREF) && value->pvarVal != nullptr &&
-                   depth < kMaxReferenceDepth) {
-                value = value->pvarVal;
-                ++depth;
-            }
             if (value->vt == VT_BSTR) {
                 temps.strings[k] = value->bstrVal;
-            } else if (value->vt == (VT_BSTR | VT_BYREF) && value->pbstrVal != nullptr) {
+            } else if (value->vt == (VT_BSTR | VT_BYREF)) {
                 temps.strings[k] = *value->pbstrVal;
             } else {
                 VARIANT converted;
@@ -177,7 +218,8 @@ HRESULT InvokeThroughTypeInfo(ITypeInfo* typeInfo, void* instance, DISPID member
                     if (argErr != nullptr) {
                         *argErr = source[k];
                     }
-                    return hr == E_OUTOFMEMORY ? hr : DISP_E_TYPEMISMATCH;
+                    // The answer the type library gives for a by-value string.
+                    return hr;
                 }
                 temps.values.push_back(converted);
                 temps.strings[k] = converted.bstrVal;

@@ -2,10 +2,10 @@
 
 #include <limits>
 
+#include "component/com_frame.h"
+
 namespace plenq::com {
 namespace {
-
-constexpr int kMaxReferenceDepth = 16;
 
 // Total number of elements, or false when it does not fit in memory sizes.
 bool ElementCount(const SAFEARRAY* array, size_t* count) {
