@@ -1,145 +1,381 @@
 // One hidden rich-edit control per thread. The control is itself a message-only window
 // (parent HWND_MESSAGE): it needs no desktop, and Wine refuses children of such windows.
+//
+// What keeps a host alive and its memory flat:
+// - A document is loaded only when the memory the control will need for it is there; loads
+//   of large documents queue for memory in the order they come, and one that cannot fit even
+//   alone ends with error 7 before the control sees it.
+// - Every call into the control runs guarded: a control that faults (Wine's does on a few
+//   tables) ends the call with an error and is dropped; the thread's next call gets a new one.
+// - After each call the control holds no document: a small one is emptied, a large one
+//   destroyed, since emptying takes the control longer than a new control the larger the text
+//   was (under Wine, 2 ms against 3 ms at 8 KB, 1.1 s against 9 ms at 256 KB).
+// - The undo history stays at the control's default and is emptied after each call: with the
+//   limit set to 0, Wine's control kept 2 KB per call that it never freed.
+// - The process keeps one control that holds no document, created before any other under a
+//   lock: Wine's controls crash or hang when threads create theirs while the process has none.
+// - The thread's control is destroyed when the thread stops using it (ReleaseRichEditControl).
+//   Not as the thread ends: under Wine, destroying a window while the thread ends (in
+//   DLL_THREAD_DETACH or a fiber-local callback) deadlocks with threads creating theirs.
 #include "plaintext/rich_edit_control.h"
 
 #include <richedit.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "common/run_time_error.h"
-#include "common/text_encoding.h"
+#include "plaintext/control_load.h"
+#include "plaintext/guarded_call.h"
 #include "plaintext/rtf_input.h"
 
 namespace plenq::detail {
 namespace {
 
+// Text up to this length is emptied from the control after a call; the control that held a
+// longer one is destroyed instead.
 constexpr size_t kLargeDocument = 8192;  // characters
+// Memory kept free for the host (and Wine's own needs) when a document is admitted, and the
+// estimate below which loads are not counted: the reserve covers 32 of them at once.
+constexpr uint64_t kReserve = uint64_t{256} << 20;
+constexpr uint64_t kSmallLoad = uint64_t{8} << 20;
+// While the control reads a document, memory is looked at again every so many bytes; below
+// half the reserve the stream stops.
+constexpr size_t kStreamCheck = size_t{1} << 20;
+
+// Memory this process can still allocate: the free address space of a 32-bit process, or
+// the commit (and physical memory) the system has left for a 64-bit one.
+uint64_t AvailableMemory() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status)) {
+        return 0;
+    }
+    uint64_t available = status.ullAvailVirtual;
+    if (sizeof(void*) == 8) {
+        available = status.ullAvailPageFile < available ? status.ullAvailPageFile : available;
+    }
+    return available;
+}
+
+// ---- the thread's control ----
+
+INIT_ONCE g_slotSetup = INIT_ONCE_STATIC_INIT;
+std::atomic<DWORD> g_slot{TLS_OUT_OF_INDEXES};
+
+BOOL CALLBACK AllocateSlot(INIT_ONCE*, void*, void**) {
+    g_slot.store(TlsAlloc());
+    return TRUE;
+}
 
 // The thread's control in a Win32 TLS slot: plain data per thread, the same in a DLL.
 DWORD ControlSlot() {
-    static const DWORD slot = TlsAlloc();
-    return slot;
+    InitOnceExecuteOnce(&g_slotSetup, AllocateSlot, nullptr, nullptr);
+    return g_slot.load();
 }
 
-HWND ThreadControl() {
-    const DWORD slot = ControlSlot();
-    return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<HWND>(TlsGetValue(slot));
-}
-
-// The module stays loaded for the process; a new control after a large document loads nothing.
+// The modules stay loaded for the process; a new control after a large document loads nothing.
 bool LoadModule(const wchar_t* name) {
     return GetModuleHandleW(name) != nullptr || LoadLibraryW(name) != nullptr;
 }
 
 HWND CreateControl() {
     const DWORD style = WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+    HWND edit = nullptr;
     if (LoadModule(L"msftedit.dll")) {
-        HWND edit = CreateWindowExW(0, L"RICHEDIT50W", L"", style, 0, 0, 0, 0, HWND_MESSAGE,
-                                    nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (edit != nullptr) {
-            return edit;
-        }
-    }
-    if (LoadModule(L"riched20.dll")) {
-        return CreateWindowExW(0, L"RichEdit20W", L"", style, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+        edit = CreateWindowExW(0, L"RICHEDIT50W", L"", style, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
     }
-    return nullptr;
+    if (edit == nullptr && LoadModule(L"riched20.dll")) {
+        edit = CreateWindowExW(0, L"RichEdit20W", L"", style, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    }
+    if (edit != nullptr) {
+        // The default limit (32,767 characters) would cut long documents.
+        SendMessageW(edit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    }
+    return edit;
+}
+
+// The control the process keeps while it uses controls at all. Wine's controls share state
+// that goes with the last of them and comes back with the next one; threads that create and
+// destroy theirs meanwhile crash or hang in it. This one is made first, by one thread while the
+// others wait, holds no document and is never destroyed (it goes with its thread).
+SRWLOCK g_keeperLock = SRWLOCK_INIT;
+std::atomic<HWND> g_keeper{nullptr};
+
+HWND CreateThreadControl() {
+    if (g_keeper.load(std::memory_order_acquire) == nullptr) {
+        AcquireSRWLockExclusive(&g_keeperLock);
+        if (g_keeper.load(std::memory_order_relaxed) == nullptr) {
+            g_keeper.store(CreateControl(), std::memory_order_release);
+        }
+        ReleaseSRWLockExclusive(&g_keeperLock);
+        if (g_keeper.load(std::memory_order_acquire) == nullptr) {
+            return nullptr;
+        }
+    }
+    return CreateControl();
 }
 
 HWND ThreadEdit() {
-    HWND edit = ThreadControl();
-    if (edit != nullptr && IsWindow(edit)) {
+    const DWORD slot = ControlSlot();
+    if (slot == TLS_OUT_OF_INDEXES) {
+        RaiseError(kInvalidProcedureCall);
+    }
+    HWND edit = static_cast<HWND>(TlsGetValue(slot));
+    if (edit != nullptr) {
         return edit;
     }
-    const DWORD slot = ControlSlot();
-    edit = slot == TLS_OUT_OF_INDEXES ? nullptr : CreateControl();
+    edit = CreateThreadControl();
     if (edit == nullptr) {
         RaiseError(kInvalidProcedureCall);
     }
     TlsSetValue(slot, edit);
-    // The default limit (32,767 characters) would cut long documents.
-    SendMessageW(edit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
-    // Nothing is ever undone: without an undo history, replacing a large document stays cheap.
-    SendMessageW(edit, EM_SETUNDOLIMIT, 0, 0);
     return edit;
 }
+
+// How a call leaves the thread's control.
+enum class Leave { kKeep, kDestroy, kAbandon };
+
+void LeaveControl(HWND edit, Leave how) {
+    if (how == Leave::kKeep) {
+        return;
+    }
+    TlsSetValue(ControlSlot(), nullptr);
+    // A control that faulted may be in any state: destroying it could fault again, so it is
+    // left to the system, which removes it with its thread.
+    if (how == Leave::kDestroy) {
+        DestroyWindow(edit);
+    }
+}
+
+// ---- memory for documents ----
+
+// Loads whose estimate reaches kSmallLoad take turns, in the order they come, so that the
+// estimates of the loads running at once fit in what the process can allocate.
+class LoadAdmission {
+  public:
+    // Returns the amount to give back with Release; raises error 7 when the load cannot fit
+    // even when nothing else is loading.
+    uint64_t Admit(uint64_t need) {
+        if (need < kSmallLoad) {
+            return 0;
+        }
+        AcquireSRWLockExclusive(&lock_);
+        const uint64_t ticket = nextTicket_++;
+        bool admitted = false;
+        for (;;) {
+            if (ticket == serving_) {
+                const uint64_t available = AvailableMemory();
+                const uint64_t room = available > kReserve ? available - kReserve : 0;
+                admitted = need <= room && inFlight_ <= room - need;
+                if (admitted || inFlight_ == 0) {
+                    break;
+                }
+            }
+            SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+        }
+        ++serving_;
+        if (admitted) {
+            inFlight_ += need;
+        }
+        ReleaseSRWLockExclusive(&lock_);
+        WakeAllConditionVariable(&changed_);
+        if (!admitted) {
+            RaiseError(kOutOfMemory);
+        }
+        return need;
+    }
+
+    void Release(uint64_t admitted) {
+        if (admitted == 0) {
+            return;
+        }
+        AcquireSRWLockExclusive(&lock_);
+        inFlight_ -= admitted;
+        ReleaseSRWLockExclusive(&lock_);
+        WakeAllConditionVariable(&changed_);
+    }
+
+  private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+    uint64_t inFlight_ = 0;
+    uint64_t nextTicket_ = 0;
+    uint64_t serving_ = 0;
+};
+
+LoadAdmission g_admission;
+
+// Holds an admitted load for the length of a call.
+class AdmittedLoad {
+  public:
+    explicit AdmittedLoad(uint64_t need) : amount_(g_admission.Admit(need)) {}
+    ~AdmittedLoad() { g_admission.Release(amount_); }
+    AdmittedLoad(const AdmittedLoad&) = delete;
+    AdmittedLoad& operator=(const AdmittedLoad&) = delete;
+
+  private:
+    uint64_t amount_;
+};
+
+// ---- the calls into the control, each run guarded ----
 
 struct StreamSource {
     const std::string* bytes;
     size_t position;
+    size_t nextCheck;
+    bool outOfMemory;
 };
 
 DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
     auto* source = reinterpret_cast<StreamSource*>(cookie);
+    *given = 0;
+    if (source->position >= source->nextCheck) {
+        source->nextCheck = source->position + kStreamCheck;
+        if (AvailableMemory() < kReserve / 2) {
+            source->outOfMemory = true;
+            return 1;
+        }
+    }
     const size_t left = source->bytes->size() - source->position;
-    const size_t n = left < static_cast<size_t>(wanted) ? left : static_cast<size_t>(wanted);
+    const size_t n = wanted <= 0 ? 0 : (left < static_cast<size_t>(wanted) ? left : wanted);
     source->bytes->copy(reinterpret_cast<char*>(buffer), n, source->position);
     source->position += n;
     *given = static_cast<LONG>(n);
     return 0;
 }
 
-void LoadRtf(HWND edit, std::u16string_view document) {
-    const std::string bytes = RtfSourceBytes(document);
-    StreamSource source{&bytes, 0};
-    EDITSTREAM stream{};
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
-    stream.pfnCallback = ReadStream;
-    SendMessageW(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+struct LoadCall {
+    HWND edit;
+    const std::string* rtf;     // RTF bytes, or
+    const std::wstring* plain;  // NUL-terminated plain text
+    StreamSource source;
+    EDITSTREAM stream;
+};
+
+void LoadDocument(void* context) {
+    auto* call = static_cast<LoadCall*>(context);
+    if (call->rtf != nullptr) {
+        call->source = StreamSource{call->rtf, 0, 0, false};
+        call->stream = EDITSTREAM{};
+        call->stream.dwCookie = reinterpret_cast<DWORD_PTR>(&call->source);
+        call->stream.pfnCallback = ReadStream;
+        SendMessageW(call->edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&call->stream));
+    } else {
+        SETTEXTEX how{ST_DEFAULT, 1200};
+        SendMessageW(call->edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                     reinterpret_cast<LPARAM>(call->plain->c_str()));
+    }
 }
 
-void LoadPlainText(HWND edit, std::u16string_view document) {
-    // The control keeps no NUL characters; dropping them keeps the text after one.
-    std::wstring text;
-    text.reserve(document.size());
-    for (const char16_t c : document) {
-        if (c != u'\0') {
-            text.push_back(static_cast<wchar_t>(c));
-        }
-    }
-    SETTEXTEX how{ST_DEFAULT, 1200};
-    SendMessageW(edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
-                 reinterpret_cast<LPARAM>(text.c_str()));
-}
+struct TextCall {
+    HWND edit;
+    wchar_t* buffer;  // nullptr: only the length is asked for
+    size_t capacity;  // in characters, the terminating NUL included
+    LRESULT result;
+};
 
-std::u16string ReadText(HWND edit) {
-    GETTEXTLENGTHEX length_query{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
-    const LRESULT length =
-        SendMessageW(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length_query), 0);
-    if (length <= 0) {
-        return {};
+void ReadTextCall(void* context) {
+    auto* call = static_cast<TextCall*>(context);
+    if (call->buffer == nullptr) {
+        GETTEXTLENGTHEX query{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
+        call->result =
+            SendMessageW(call->edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0);
+        return;
     }
-    std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
     GETTEXTEX query{};
-    query.cb = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    query.cb = static_cast<DWORD>(call->capacity * sizeof(wchar_t));
     query.flags = GT_USECRLF;
     query.codepage = 1200;
-    const LRESULT copied = SendMessageW(edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&query),
-                                        reinterpret_cast<LPARAM>(buffer.data()));
-    size_t n = copied < 0 ? 0 : static_cast<size_t>(copied);
-    if (n >= buffer.size()) {
-        n = buffer.size() - 1;
+    call->result = SendMessageW(call->edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&query),
+                                reinterpret_cast<LPARAM>(call->buffer));
+}
+
+void EmptyControl(void* context) {
+    HWND edit = *static_cast<HWND*>(context);
+    SETTEXTEX how{ST_DEFAULT, 1200};
+    SendMessageW(edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how), reinterpret_cast<LPARAM>(L""));
+    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+}
+
+// Leaves the thread's control as the call ends: destroyed unless the call says otherwise, so
+// that an error on the way out leaves no document behind either.
+class ControlUse {
+  public:
+    explicit ControlUse(HWND edit) : edit_(edit) {}
+    ~ControlUse() { LeaveControl(edit_, how_); }
+    ControlUse(const ControlUse&) = delete;
+    ControlUse& operator=(const ControlUse&) = delete;
+    HWND edit() const { return edit_; }
+    void Keep() { how_ = Leave::kKeep; }
+
+    // Runs one call into the control. When the control faults it is dropped and the call ends
+    // with error 7 if memory ran short (how a failed allocation inside the control shows),
+    // else with error 5.
+    void Run(void (*body)(void*), void* context) {
+        if (CallGuarded(body, context) != 0) {
+            how_ = Leave::kAbandon;
+            RaiseError(AvailableMemory() < kReserve ? kOutOfMemory : kInvalidProcedureCall);
+        }
     }
-    return std::u16string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+
+  private:
+    HWND edit_;
+    Leave how_ = Leave::kDestroy;
+};
+
+std::u16string ReadText(ControlUse& use) {
+    TextCall length{use.edit(), nullptr, 0, 0};
+    use.Run(ReadTextCall, &length);
+    if (length.result <= 0) {
+        return {};
+    }
+    std::u16string text(static_cast<size_t>(length.result) + 1, u'\0');
+    TextCall copy{use.edit(), reinterpret_cast<wchar_t*>(text.data()), text.size(), 0};
+    use.Run(ReadTextCall, &copy);
+    const size_t n = copy.result < 0 ? 0 : static_cast<size_t>(copy.result);
+    text.resize(n < text.size() ? n : text.size() - 1);
+    return text;
 }
 
 }  // namespace
 
 std::u16string ReadRichEditText(std::u16string_view document) {
-    HWND edit = ThreadEdit();
-    if (LooksLikeRtf(document)) {
-        LoadRtf(edit, document);
+    const bool rtf = LooksLikeRtf(document);
+    AdmittedLoad admitted(EstimateControlMemory(document, rtf));
+
+    LoadCall load{};
+    std::string bytes;
+    std::wstring plain;
+    if (rtf) {
+        bytes = RtfSourceBytes(document);
+        load.rtf = &bytes;
     } else {
-        LoadPlainText(edit, document);
+        // The control keeps no NUL characters; dropping them keeps the text after one.
+        plain.reserve(document.size());
+        for (const char16_t c : document) {
+            if (c != u'\0') {
+                plain.push_back(static_cast<wchar_t>(c));
+            }
+        }
+        load.plain = &plain;
     }
-    std::u16string text = ReadText(edit);
-    // Replacing a large document takes some controls (Wine's) minutes; a fresh control for
-    // the next call costs a few milliseconds.
-    if (text.size() > kLargeDocument) {
-        TlsSetValue(ControlSlot(), nullptr);
-        DestroyWindow(edit);
+
+    ControlUse use(ThreadEdit());
+    load.edit = use.edit();
+    use.Run(LoadDocument, &load);
+    if (load.source.outOfMemory) {
+        RaiseError(kOutOfMemory);
+    }
+    std::u16string text = ReadText(use);
+    if (text.size() <= kLargeDocument && document.size() <= kLargeDocument) {
+        HWND edit = use.edit();
+        use.Run(EmptyControl, &edit);
+        use.Keep();
     }
     return text;
 }
@@ -151,6 +387,24 @@ std::u16string RichEditPlainText(std::u16string_view document) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+}
+
+void ReleaseRichEditControl() noexcept {
+    const DWORD slot = g_slot.load();
+    HWND edit = slot != TLS_OUT_OF_INDEXES ? static_cast<HWND>(TlsGetValue(slot)) : nullptr;
+    if (edit != nullptr) {
+        TlsSetValue(slot, nullptr);
+        DestroyWindow(edit);
+    }
+}
+
+void ReleaseRichEditProcessState() noexcept {
+    ReleaseRichEditControl();
+    const DWORD slot = g_slot.exchange(TLS_OUT_OF_INDEXES);
+    if (slot != TLS_OUT_OF_INDEXES) {
+        TlsFree(slot);
+    }
+    ReleaseGuardedCalls();
 }
 
 }  // namespace plenq::detail
