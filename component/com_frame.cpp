@@ -7,6 +7,14 @@ namespace {
 HMODULE g_module = nullptr;
 LONG g_objects = 0;
 LONG g_locks = 0;
+// Per thread: the number of live objects the thread created.
+DWORD g_threadObjects = TLS_OUT_OF_INDEXES;
+
+uintptr_t ThreadObjects() {
+    return g_threadObjects != TLS_OUT_OF_INDEXES
+               ? reinterpret_cast<uintptr_t>(TlsGetValue(g_threadObjects))
+               : 0;
+}
 // Room for the longest path Windows allows.
 wchar_t g_modulePath[32768] = {};
 
@@ -68,9 +76,24 @@ const wchar_t* ThisModulePath() noexcept {
 }
 void ObjectCreated() {
     InterlockedIncrement(&g_objects);
+    if (g_threadObjects != TLS_OUT_OF_INDEXES) {
+        TlsSetValue(g_threadObjects, reinterpret_cast<void*>(ThreadObjects() + 1));
+    }
 }
 void ObjectDestroyed() {
+    // An object released on another thread than its own (outside the apartment rules) leaves
+    // the counts of both threads as they are.
+    const uintptr_t held = ThreadObjects();
+    if (held > 0) {
+        TlsSetValue(g_threadObjects, reinterpret_cast<void*>(held - 1));
+        if (held == 1) {
+            ReleaseThreadState();
+        }
+    }
     InterlockedDecrement(&g_objects);
+}
+bool ThreadHoldsObjects() noexcept {
+    return ThreadObjects() > 0;
 }
 
 }  // namespace plenq::com
@@ -79,14 +102,31 @@ using namespace plenq::com;
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        g_module = instance;
-        DisableThreadLibraryCalls(instance);
-        DWORD size = GetModuleFileNameW(instance, g_modulePath, ARRAYSIZE(g_modulePath));
-        if (size == 0 || size >= ARRAYSIZE(g_modulePath)) {
-            return FALSE;
+// A thread's state goes when the thread stops using the DLL (ObjectDestroyed), while it still
+// runs, so thread notifications are not needed. When the process ends (reserved is not null)
+// the other threads are gone already and nothing needs freeing.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    switch (reason) {
+        case DLL_PROCESS_ATTACH: {
+            g_module = instance;
+            DisableThreadLibraryCalls(instance);
+            DWORD size = GetModuleFileNameW(instance, g_modulePath, ARRAYSIZE(g_modulePath));
+            if (size == 0 || size >= ARRAYSIZE(g_modulePath)) {
+                return FALSE;
+            }
+            g_threadObjects = TlsAlloc();
+            break;
         }
+        case DLL_PROCESS_DETACH:
+            if (reserved == nullptr) {
+                ReleaseProcessState();
+                if (g_threadObjects != TLS_OUT_OF_INDEXES) {
+                    TlsFree(g_threadObjects);
+                }
+            }
+            break;
+        default:
+            break;
     }
     return TRUE;
 }

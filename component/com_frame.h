@@ -30,13 +30,21 @@ struct ServerIdentity {
 const ServerIdentity& ThisServer();
 // Creates a new object of the DLL's class and asks it for `riid`.
 HRESULT CreateServerObject(REFIID riid, void** ppv);
+// Frees what the DLL keeps for the calling thread: called when the thread releases the last
+// object it created, i.e. stops using the DLL (and so while the thread still runs).
+void ReleaseThreadState() noexcept;
+// Frees the DLL's process-wide state when it is unloaded while the process goes on.
+void ReleaseProcessState() noexcept;
 
 HMODULE ThisModule();
 // Full path of this DLL, taken once when it is loaded.
 const wchar_t* ThisModulePath() noexcept;
-// Live objects keep the DLL loaded (DllCanUnloadNow).
+// Live objects keep the DLL loaded (DllCanUnloadNow); they are also counted per thread, for
+// ReleaseThreadState.
 void ObjectCreated();
 void ObjectDestroyed();
+// True when the calling thread created objects of the DLL that are still alive.
+bool ThreadHoldsObjects() noexcept;
 
 // Where the registration goes: HKLM\Software\Classes (regsvr32) or HKCU\Software\Classes
 // (regsvr32 /n /i:user), the classes a user's processes see in addition to the machine's.

@@ -115,4 +115,8 @@ HRESULT CreateServerObject(REFIID riid, void** ppv) {
     return CreateObjectOf<FileSysObjImpl>(riid, ppv);
 }
 
+// FileSysObj keeps nothing between calls.
+void ReleaseThreadState() noexcept {}
+void ReleaseProcessState() noexcept {}
+
 }  // namespace plenq::com

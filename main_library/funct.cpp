@@ -43,7 +43,13 @@ class Funct final : public DispatchObject<_funct> {
 
     STDMETHODIMP RTF_TO_TXT(BSTR strRTF, BSTR* result) override {
         CallScope scope(this);
-        return Call(result, [&] { return detail::RichEditPlainText(View(strRTF)); });
+        const HRESULT hr = Call(result, [&] { return detail::RichEditPlainText(View(strRTF)); });
+        // Called from a thread that holds no object (the object belongs to another thread):
+        // nothing would free this thread's control later, so it goes now.
+        if (!ThreadHoldsObjects()) {
+            detail::ReleaseRichEditControl();
+        }
+        return hr;
     }
 
     STDMETHODIMP code128(BSTR* chaine, BSTR* result) override {
@@ -104,6 +110,14 @@ class Funct final : public DispatchObject<_funct> {
 
 HRESULT CreateServerObject(REFIID riid, void** ppv) {
     return CreateObjectOf<Funct>(riid, ppv);
+}
+
+void ReleaseThreadState() noexcept {
+    detail::ReleaseRichEditControl();
+}
+
+void ReleaseProcessState() noexcept {
+    detail::ReleaseRichEditProcessState();
 }
 
 }  // namespace plenq::com
