@@ -13,7 +13,8 @@
 // - The undo history stays at the control's default and is emptied after each call: with the
 //   limit set to 0, Wine's control kept 2 KB per call that it never freed.
 // - The process keeps one control that holds no document, created before any other under a
-//   lock: Wine's controls crash or hang when threads create theirs while the process has none.
+//   lock on a thread of its own: Wine's controls crash or hang when threads create theirs
+//   while the process has none.
 // - The thread's control is destroyed when the thread stops using it (ReleaseRichEditControl).
 //   Not as the thread ends: under Wine, destroying a window while the thread ends (in
 //   DLL_THREAD_DETACH or a fiber-local callback) deadlocks with threads creating theirs.
@@ -101,19 +102,61 @@ HWND CreateControl() {
 
 // The control the process keeps while it uses controls at all. Wine's controls share state
 // that goes with the last of them and comes back with the next one; threads that create and
-// destroy theirs meanwhile crash or hang in it. This one is made first, by one thread while the
-// others wait, holds no document and is never destroyed (it goes with its thread).
+// destroy theirs meanwhile crash or hang in it. This one is made first, while the other
+// threads wait, on a thread of its own that lives as long as the process: the thread of a
+// host's request may end at any time, and its windows with it. It holds no document. The
+// thread runs code of this module, so the module stays loaded from then on.
 SRWLOCK g_keeperLock = SRWLOCK_INIT;
-std::atomic<HWND> g_keeper{nullptr};
+std::atomic<bool> g_keeperReady{false};
+
+struct KeeperStart {
+    HANDLE created;
+    HWND edit;
+};
+
+DWORD WINAPI KeeperThread(void* parameter) {
+    auto* start = static_cast<KeeperStart*>(parameter);
+    start->edit = CreateControl();
+    const bool made = start->edit != nullptr;
+    SetEvent(start->created);
+    if (!made) {
+        return 0;
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+bool StartKeeper() {
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                            reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&KeeperThread)),
+                            &self)) {
+        return false;
+    }
+    KeeperStart start{CreateEventW(nullptr, TRUE, FALSE, nullptr), nullptr};
+    if (start.created == nullptr) {
+        return false;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, KeeperThread, &start, 0, nullptr);
+    if (thread != nullptr) {
+        WaitForSingleObject(start.created, INFINITE);
+        CloseHandle(thread);
+    }
+    CloseHandle(start.created);
+    return start.edit != nullptr;
+}
 
 HWND CreateThreadControl() {
-    if (g_keeper.load(std::memory_order_acquire) == nullptr) {
+    if (!g_keeperReady.load(std::memory_order_acquire)) {
         AcquireSRWLockExclusive(&g_keeperLock);
-        if (g_keeper.load(std::memory_order_relaxed) == nullptr) {
-            g_keeper.store(CreateControl(), std::memory_order_release);
+        if (!g_keeperReady.load(std::memory_order_relaxed) && StartKeeper()) {
+            g_keeperReady.store(true, std::memory_order_release);
         }
         ReleaseSRWLockExclusive(&g_keeperLock);
-        if (g_keeper.load(std::memory_order_acquire) == nullptr) {
+        if (!g_keeperReady.load(std::memory_order_acquire)) {
             return nullptr;
         }
     }
