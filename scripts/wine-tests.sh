@@ -15,12 +15,33 @@
 # an upgrade), each followed by a client or the script suites, each removal by a search for
 # anything left (wintests/install/install_checks.sh).
 # Prints "wine: N passed, N failed" and fails on any failure.
+# --soak SECONDS runs the soak program (wintests/stress) for SECONDS per threading model
+# instead of its default 30.
 # PLENQ_WINE_BUILD_PREFIX (default build-win) names the build folders: <prefix>-x86_64, ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 jobs="$(nproc)"
 builds="${PLENQ_WINE_BUILD_PREFIX:-build-win}"
+soak_seconds=30
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --soak)
+      soak_seconds="${2:-}"
+      shift 2 || true
+      ;;
+    *)
+      echo "usage: $0 [--soak SECONDS]" >&2
+      exit 2
+      ;;
+  esac
+done
+case "$soak_seconds" in
+  '' | *[!0-9]*)
+    echo "--soak needs a whole number of seconds" >&2
+    exit 2
+    ;;
+esac
 gen=()
 if command -v ninja >/dev/null; then gen=(-G Ninja); fi
 
@@ -190,9 +211,14 @@ for arch in x86_64 i686; do
     mkdir -p "$scratch"
     status=0
     PLENQ_CORPUS_DIR="$corpus_w" PLENQ_BUILD_DIR="$build_w" \
-      PLENQ_TEMP_DIR="$(winepath -w "$scratch" 2>/dev/null)" \
-      timeout 900 "$loader" "$exe" </dev/null >"$work/out.txt" 2>&1 || status=$?
-    if [ "$status" -ne 0 ]; then sed 's/^/    /' "$work/out.txt" | tail -n 60; fi
+      PLENQ_TEMP_DIR="$(winepath -w "$scratch" 2>/dev/null)" PLENQ_SOAK_SECONDS="$soak_seconds" \
+      timeout $((900 + 2 * soak_seconds)) "$loader" "$exe" </dev/null >"$work/out.txt" 2>&1 ||
+      status=$?
+    # The stress programs' figures (calls per second, growth per thread) go to the log.
+    case "$exe" in
+      */stress/*) sed 's/^/    /' "$work/out.txt" | tail -n 60 ;;
+      *) if [ "$status" -ne 0 ]; then sed 's/^/    /' "$work/out.txt" | tail -n 60; fi ;;
+    esac
     record "$name" "$status"
   done < <(find "$build" -name '*_wintest.exe' | sort)
 
