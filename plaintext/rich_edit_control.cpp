@@ -345,6 +345,39 @@ void EmptyControl(void* context) {
     SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
 }
 
+// Under Wine, controls of different threads take turns: its controls lay text out under one
+// lock of the process, so that loads running side by side wait for each other at every step
+// (16 threads got a tenth of the calls per second one thread got) and now and then fault in
+// it. Elsewhere each thread's control works on its own.
+SRWLOCK g_turnLock = SRWLOCK_INIT;
+
+bool ControlsTakeTurns() {
+    static const bool wine = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+class ControlTurn {
+  public:
+    ControlTurn() : held_(ControlsTakeTurns()) {
+        if (held_) {
+            AcquireSRWLockExclusive(&g_turnLock);
+        }
+    }
+    ~ControlTurn() {
+        if (held_) {
+            ReleaseSRWLockExclusive(&g_turnLock);
+        }
+    }
+    ControlTurn(const ControlTurn&) = delete;
+    ControlTurn& operator=(const ControlTurn&) = delete;
+
+  private:
+    bool held_;
+};
+
 // Leaves the thread's control as the call ends: destroyed unless the call says otherwise, so
 // that an error on the way out leaves no document behind either.
 class ControlUse {
@@ -408,6 +441,7 @@ std::u16string ReadRichEditText(std::u16string_view document) {
         load.plain = &plain;
     }
 
+    const ControlTurn turn;
     ControlUse use(ThreadEdit());
     load.edit = use.edit();
     use.Run(LoadDocument, &load);
@@ -432,7 +466,9 @@ std::u16string RichEditPlainText(std::u16string_view document) {
     return text.substr(first, text.find_last_not_of(u' ') - first + 1);
 }
 
-void ReleaseRichEditControl() noexcept {
+namespace {
+
+void DestroyThreadControl() {
     const DWORD slot = g_slot.load();
     HWND edit = slot != TLS_OUT_OF_INDEXES ? static_cast<HWND>(TlsGetValue(slot)) : nullptr;
     if (edit != nullptr) {
@@ -441,8 +477,19 @@ void ReleaseRichEditControl() noexcept {
     }
 }
 
+}  // namespace
+
+void ReleaseRichEditControl() noexcept {
+    const DWORD slot = g_slot.load();
+    if (slot != TLS_OUT_OF_INDEXES && TlsGetValue(slot) != nullptr) {
+        const ControlTurn turn;
+        DestroyThreadControl();
+    }
+}
+
 void ReleaseRichEditProcessState() noexcept {
-    ReleaseRichEditControl();
+    // The module is unloading: no other thread runs its code, and none may be waited for.
+    DestroyThreadControl();
     const DWORD slot = g_slot.exchange(TLS_OUT_OF_INDEXES);
     if (slot != TLS_OUT_OF_INDEXES) {
         TlsFree(slot);
