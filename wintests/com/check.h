@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <oleauto.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace wintest {
@@ -115,5 +118,38 @@ struct Variant : VARIANT {
     Variant(const Variant&) = delete;
     Variant& operator=(const Variant&) = delete;
 };
+
+// Arguments for IDispatch::Invoke: a string by value, and a reference to a VARIANT.
+inline VARIANTARG StringArg(BSTR text) {
+    VARIANTARG arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = text;
+    return arg;
+}
+
+inline VARIANTARG VariantRefArg(VARIANT* target) {
+    VARIANTARG arg;
+    VariantInit(&arg);
+    arg.vt = VT_VARIANT | VT_BYREF;
+    arg.pvarVal = target;
+    return arg;
+}
+
+// A folder named by the harness's environment, without a trailing backslash; the program
+// stops when it is missing.
+inline std::wstring Environment(const wchar_t* name) {
+    wchar_t value[32768] = {};
+    const DWORD length = GetEnvironmentVariableW(name, value, ARRAYSIZE(value));
+    if (length == 0 || length >= ARRAYSIZE(value)) {
+        std::printf("environment variable %ls is not set\n", name);
+        std::exit(2);
+    }
+    std::wstring text(value, length);
+    if (!text.empty() && text.back() == L'\\') {
+        text.pop_back();
+    }
+    return text;
+}
 
 }  // namespace wintest

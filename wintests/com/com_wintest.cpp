@@ -20,20 +20,6 @@ constexpr USHORT kIn = PARAMFLAG_FIN;
 constexpr USHORT kInOut = PARAMFLAG_FIN | PARAMFLAG_FOUT;
 constexpr USHORT kRetval = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
 
-std::wstring Environment(const wchar_t* name) {
-    wchar_t value[32768] = {};
-    DWORD length = GetEnvironmentVariableW(name, value, ARRAYSIZE(value));
-    if (length == 0 || length >= ARRAYSIZE(value)) {
-        std::printf("environment variable %ls is not set\n", name);
-        std::exit(2);
-    }
-    std::wstring text(value, length);
-    if (!text.empty() && text.back() == L'\\') {
-        text.pop_back();
-    }
-    return text;
-}
-
 }  // namespace
 
 const ServerFacts& FunctServer() {

@@ -230,22 +230,6 @@ HRESULT CallByName(IDispatch* object, const wchar_t* method, std::vector<VARIANT
                           DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, result, excep, &argErr);
 }
 
-VARIANTARG StringArg(BSTR text) {
-    VARIANTARG arg;
-    VariantInit(&arg);
-    arg.vt = VT_BSTR;
-    arg.bstrVal = text;
-    return arg;
-}
-
-VARIANTARG RefArg(VARIANT* target) {
-    VARIANTARG arg;
-    VariantInit(&arg);
-    arg.vt = VT_VARIANT | VT_BYREF;
-    arg.pvarVal = target;
-    return arg;
-}
-
 void LateBound(IDispatch* object) {
     for (const MethodFacts& method : FunctServer().methods) {
         std::wstring lower = method.name;
@@ -300,9 +284,12 @@ void LateBound(IDispatch* object) {
         {"two strings", {StringArg(doc.get()), StringArg(cr.get())}, {}, L"a<br>\r\nb"},
         {"strOptions left out", {StringArg(doc.get())}, {}, L"a<br>b"},
         {"strOptions missing", {StringArg(doc.get()), missing}, {}, L"a<br>b"},
-        {"strOptions a variable", {StringArg(doc.get()), RefArg(&crVariable)}, {}, L"a<br>\r\nb"},
+        {"strOptions a variable",
+         {StringArg(doc.get()), VariantRefArg(&crVariable)},
+         {},
+         L"a<br>\r\nb"},
         {"strOptions a string reference", {StringArg(doc.get()), byRefString}, {}, L"a<br>\r\nb"},
-        {"strRTF a variable", {RefArg(&docVariable)}, {}, L"a<br>b"},
+        {"strRTF a variable", {VariantRefArg(&docVariable)}, {}, L"a<br>b"},
         {"named, reversed",
          {StringArg(cr.get()), StringArg(doc.get())},
          {L"strOptions", L"strRTF"},
@@ -369,7 +356,7 @@ void LateBound(IDispatch* object) {
         VariantInit(&null);
         null.vt = VT_NULL;
         Variant first, second, third;
-        CheckHr(CallByName(object, L"code128", {RefArg(&chaine)}, {}, &first, nullptr), S_OK,
+        CheckHr(CallByName(object, L"code128", {VariantRefArg(&chaine)}, {}, &first, nullptr), S_OK,
                 "Invoke code128 with a variable");
         CheckText(first.vt == VT_BSTR ? first.bstrVal : L"?", Code128({204, 49, 50, 206}),
                   "Invoke code128 with a variable");

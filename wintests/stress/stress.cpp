@@ -9,20 +9,6 @@
 namespace stress {
 namespace {
 
-std::wstring Environment(const wchar_t* name) {
-    wchar_t value[32768] = {};
-    const DWORD length = GetEnvironmentVariableW(name, value, ARRAYSIZE(value));
-    if (length == 0 || length >= ARRAYSIZE(value)) {
-        std::printf("environment variable %ls is not set\n", name);
-        std::exit(2);
-    }
-    std::wstring text(value, length);
-    if (!text.empty() && text.back() == L'\\') {
-        text.pop_back();
-    }
-    return text;
-}
-
 std::wstring Code128(std::initializer_list<int> codes) {
     std::wstring text;
     for (int code : codes) {
@@ -173,12 +159,12 @@ void CheckLate(_funct* funct, _FileSysObj* writer, Method method, const std::str
 }  // namespace
 
 std::wstring BuildDir() {
-    static const std::wstring dir = Environment(L"PLENQ_BUILD_DIR");
+    static const std::wstring dir = wintest::Environment(L"PLENQ_BUILD_DIR");
     return dir;
 }
 
 std::wstring TempDir() {
-    static const std::wstring dir = Environment(L"PLENQ_TEMP_DIR");
+    static const std::wstring dir = wintest::Environment(L"PLENQ_TEMP_DIR");
     return dir;
 }
 
@@ -201,22 +187,6 @@ HRESULT InvokeMethod(IDispatch* object, DISPID member, std::vector<VARIANTARG> a
     return object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT,
                           DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, result, excepInfo,
                           argErr != nullptr ? argErr : &ignored);
-}
-
-VARIANTARG StringArg(BSTR text) {
-    VARIANTARG arg;
-    VariantInit(&arg);
-    arg.vt = VT_BSTR;
-    arg.bstrVal = text;
-    return arg;
-}
-
-VARIANTARG VariantRefArg(VARIANT* target) {
-    VARIANTARG arg;
-    VariantInit(&arg);
-    arg.vt = VT_VARIANT | VT_BYREF;
-    arg.pvarVal = target;
-    return arg;
 }
 
 std::wstring TextOf(BSTR text) {

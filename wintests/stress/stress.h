@@ -32,8 +32,8 @@ HRESULT CreateFileSysObj(_FileSysObj** object);
 HRESULT InvokeMethod(IDispatch* object, DISPID member, std::vector<VARIANTARG> args,
                      VARIANT* result, EXCEPINFO* excepInfo = nullptr, UINT* argErr = nullptr);
 
-VARIANTARG StringArg(BSTR text);
-VARIANTARG VariantRefArg(VARIANT* target);
+using wintest::StringArg;
+using wintest::VariantRefArg;
 
 // The text of a string result, or a marker that says what else it was.
 std::wstring TextOf(const VARIANT& value);
