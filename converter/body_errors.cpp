@@ -1,6 +1,5 @@
 #include "converter/body_errors.h"
 
-#include <bit>
 #include <cstring>
 
 #include "converter/text_operations.h"
@@ -10,13 +9,16 @@ namespace plenq::converter {
 
 namespace {
 
-// One bit per byte (bit k for byte k) of the decimal digits among eight bytes.
-inline unsigned DigitBits(uint64_t x) {
+// The high bit of each of eight bytes that is a decimal digit.
+inline uint64_t DigitMask(uint64_t x) {
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
     const uint64_t y = x ^ 0x3030303030303030ULL;  // digits become 0 to 9
     // A byte of y is below 10 (and x below 0x80) exactly for the digits.
-    const uint64_t below10 = ~((y & ~kHigh) + 0x7676767676767676ULL) & ~y & kHigh;
-    return static_cast<unsigned>(((below10 >> 7) * 0x0102040810204080ULL) >> 56);
+    return ~((y & ~kHigh) + 0x7676767676767676ULL) & ~y & kHigh;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 bool IsLetter(char c) {
@@ -67,39 +69,46 @@ bool WordMayGoOn(View<char> piece, View<char> next) {
            last == '\\' || last == '-' || last == '+';
 }
 
+// The run of digits around text[at], a digit: whether it is an overflowing parameter; `end`
+// becomes the end of the run.
+bool RunOverflows(View<char> text, size_t at, const DocumentSettings<char>& settings, size_t& end) {
+    size_t b = at;
+    while (b > 0 && IsDigit(text[b - 1])) {
+        --b;
+    }
+    end = at;
+    while (end < text.size() && IsDigit(text[end])) {
+        ++end;
+    }
+    return end - b >= 10 && Overflows(text, b, settings);
+}
+
 bool PieceMayRaiseError(View<char> text, const DocumentSettings<char>& settings) {
+    // A run of ten or more digits holds four at a position divisible by four: only runs
+    // around such four are measured, each once.
     const size_t n = text.size();
-    size_t run = 0;  // digits just before position i
+    size_t measured = 0;  // the runs before this are measured
     size_t i = 0;
-    auto runEnds = [&](size_t end) { return run >= 10 && Overflows(text, end - run, settings); };
     for (; i + 8 <= n; i += 8) {
         uint64_t x;
         std::memcpy(&x, text.data() + i, 8);
-        const unsigned bits = DigitBits(x);
-        if (bits == 0xFF) {
-            run += 8;
+        const uint64_t digits = DigitMask(x);
+        constexpr uint64_t kFour = 0x80808080ULL;
+        const bool low = (digits & kFour) == kFour;
+        if (!low && (digits & (kFour << 32)) != (kFour << 32)) {
             continue;
         }
-        // The run that reaches into these bytes ends at their first non-digit.
-        const unsigned first = static_cast<unsigned>(std::countr_one(bits));
-        run += first;
-        if (runEnds(i + first)) {
+        const size_t at = i + (low ? 0 : 4);
+        if (at >= measured && RunOverflows(text, at, settings, measured)) {
             return true;
         }
-        // Runs inside the eight bytes are shorter than ten; the one at their end goes on.
-        run = static_cast<unsigned>(std::countl_one(static_cast<uint8_t>(bits)));
     }
     for (; i < n; ++i) {
-        if (text[i] >= '0' && text[i] <= '9') {
-            ++run;
-        } else {
-            if (runEnds(i)) {
-                return true;
-            }
-            run = 0;
+        if (i >= measured && IsDigit(text[i]) && RunOverflows(text, i, settings, measured)) {
+            return true;
         }
     }
-    return runEnds(n);
+    return false;
 }
 
 }  // namespace
