@@ -84,12 +84,15 @@ Text<Unit> Convert(View<Unit> rtf, DocumentSettings<Unit> settings, unsigned thr
 // megabyte of it is there.
 struct FlushingStops {
     HtmlSink& sink;
-    bool StopAt(DocumentRun<char>& run, const char*) {
+    void Flush(DocumentRun<char>& run) {
         HtmlOutput<char>& html = run.st.strHTML;
         if (html.size() >= (1u << 20)) {
             sink.Write(html.view());
             html.clear();
         }
+    }
+    bool StopAt(DocumentRun<char>& run, const char*) {
+        Flush(run);
         return false;
     }
 };

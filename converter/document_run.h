@@ -48,7 +48,9 @@ bool RunWordLoop(DocumentRun<Unit>& run, Stops& stops) {
     ConversionState<Unit>& st = run.st;
     LineCursor<Unit>& line = st.strLine;
     for (;;) {
-        if constexpr (!std::is_same_v<Stops, NoStops>) {
+        if constexpr (requires { stops.Flush(run); }) {
+            stops.Flush(run);  // stops that only hand out the HTML written so far, anywhere
+        } else if constexpr (!std::is_same_v<Stops, NoStops>) {
             if (line.FrontLength() == 0 && !line.Empty() && stops.StopAt(run, line.RestStart())) {
                 return false;
             }
