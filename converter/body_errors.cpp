@@ -1,7 +1,10 @@
 #include "converter/body_errors.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "converter/chunks.h"
 #include "converter/text_operations.h"
 #include "converter/word_interpreter.h"
 
@@ -83,13 +86,15 @@ bool RunOverflows(View<char> text, size_t at, const DocumentSettings<char>& sett
     return end - b >= 10 && Overflows(text, b, settings);
 }
 
-bool PieceMayRaiseError(View<char> text, const DocumentSettings<char>& settings) {
+// Whether a run of digits that reaches into text[begin, end) is an overflowing parameter;
+// `begin` is a multiple of 8, and so is `end` unless it is the end of the text.
+bool RangeMayRaiseError(View<char> text, size_t begin, size_t end,
+                        const DocumentSettings<char>& settings) {
     // A run of ten or more digits holds four at a position divisible by four: only runs
     // around such four are measured, each once.
-    const size_t n = text.size();
-    size_t measured = 0;  // the runs before this are measured
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    size_t measured = begin;  // the runs before this are measured
+    size_t i = begin;
+    for (; i + 8 <= end; i += 8) {
         uint64_t x;
         std::memcpy(&x, text.data() + i, 8);
         const uint64_t digits = DigitMask(x);
@@ -103,7 +108,7 @@ bool PieceMayRaiseError(View<char> text, const DocumentSettings<char>& settings)
             return true;
         }
     }
-    for (; i < n; ++i) {
+    for (; i < end; ++i) {
         if (i >= measured && IsDigit(text[i]) && RunOverflows(text, i, settings, measured)) {
             return true;
         }
@@ -114,7 +119,14 @@ bool PieceMayRaiseError(View<char> text, const DocumentSettings<char>& settings)
 }  // namespace
 
 bool TextMayRaiseError(const std::vector<View<char>>& pieces,
-                       const DocumentSettings<char>& settings) {
+                       const DocumentSettings<char>& settings, unsigned threads) {
+    // The pieces in ranges of a few megabytes, looked at on the threads.
+    constexpr size_t kRange = 4u << 20;
+    struct Range {
+        View<char> piece;
+        size_t begin, end;
+    };
+    std::vector<Range> ranges;
     for (size_t k = 0; k < pieces.size(); ++k) {
         const View<char> p = pieces[k];
         // A word cut in two by a header group joins across the cut: be safe there.
@@ -122,11 +134,19 @@ bool TextMayRaiseError(const std::vector<View<char>>& pieces,
             WordMayGoOn(p, pieces[k + 1])) {
             return true;
         }
-        if (PieceMayRaiseError(p, settings)) {
-            return true;
+        for (size_t b = 0; b < p.size(); b += kRange) {
+            ranges.push_back(Range{p, b, std::min(p.size(), b + kRange)});
         }
     }
-    return false;
+    std::atomic<bool> found{false};
+    RunInParallel(ranges.size(), threads, [&](size_t i) {
+        const Range& r = ranges[i];
+        if (!found.load(std::memory_order_relaxed) &&
+            RangeMayRaiseError(r.piece, r.begin, r.end, settings)) {
+            found = true;
+        }
+    });
+    return found;
 }
 
 }  // namespace plenq::converter

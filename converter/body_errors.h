@@ -9,8 +9,9 @@
 namespace plenq::converter {
 
 // False only when no control word of the text has a parameter that overflows, so that the HTML
-// may be handed out before the conversion ends. Looks at every run of ten or more digits.
+// may be handed out before the conversion ends. Looks at every run of ten or more digits, on
+// up to `threads` threads.
 bool TextMayRaiseError(const std::vector<View<char>>& pieces,
-                       const DocumentSettings<char>& settings);
+                       const DocumentSettings<char>& settings, unsigned threads = 1);
 
 }  // namespace plenq::converter

@@ -262,6 +262,31 @@ class ChunkWorkers {
 
 }  // namespace
 
+void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t)>& work) {
+#ifndef PLENQ_NO_THREADS
+    std::atomic<size_t> next{0};
+    const auto loop = [&] {
+        for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
+            work(i);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const size_t extra = std::min<size_t>(threads > 1 ? threads - 1 : 0, n > 1 ? n - 1 : 0);
+    for (size_t t = 0; t < extra; ++t) {
+        helpers.emplace_back(loop);
+    }
+    loop();
+    for (std::thread& t : helpers) {
+        t.join();
+    }
+#else
+    (void)threads;
+    for (size_t i = 0; i < n; ++i) {
+        work(i);
+    }
+#endif
+}
+
 unsigned ProcessorCount() {
 #ifndef PLENQ_NO_THREADS
     return std::max(1u, std::thread::hardware_concurrency());

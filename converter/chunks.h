@@ -1,6 +1,8 @@
 // Large documents converted in chunks on several threads, with the same result as one pass.
 #pragma once
 
+#include <functional>
+
 #include "converter/conversion_state.h"
 #include "converter/header_groups.h"
 
@@ -16,6 +18,10 @@ constexpr size_t kChunkedConversionMinimum = 4u << 20;
 // taken as it is. Without such a place the true state runs through the whole chunk.
 // The number of processor cores, at least 1.
 unsigned ProcessorCount();
+
+// Runs work(i) for i = 0 ... n - 1 on up to `threads` threads, this one among them (all on this
+// one where the platform has no threads). `work` must not throw.
+void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t)>& work);
 
 // Receives the HTML in pieces, in order.
 template <class Unit>

@@ -189,7 +189,7 @@ void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, Ht
     DocumentSettings<char> settings = SettingsOf<char>(options);
     const DocumentPieces<char> doc = PrepareDocument(rtf_bytes, settings);
     const unsigned threads = ThreadsOf(options);
-    if (TextMayRaiseError(doc.Pieces(), settings)) {
+    if (TextMayRaiseError(doc.Pieces(), settings, threads)) {
         Text<char> html = threads > 1 && doc.Size() >= kChunkedConversionMinimum
                               ? ConvertInChunks(settings, doc, threads)
                               : ConvertPrepared(settings, doc);
