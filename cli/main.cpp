@@ -15,6 +15,10 @@
 #include "common/text_encoding.h"
 #endif
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -83,6 +87,13 @@ int UnknownCommand(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Large buffers (the HTML of the chunks of a document, made on worker threads and written
+    // out and let go by the main one) go back to the system when let go. Otherwise the C
+    // library raises this bound after the first and keeps what the threads let go, and a
+    // document converted on every core holds much more than the few chunks in flight.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+#endif
     const plenq::cli::Args all = Utf8Arguments(argc, argv);
     if (all.size() < 2) {
         std::fputs(kUsage, stderr);
