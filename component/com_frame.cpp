@@ -66,6 +66,21 @@ class ClassFactory : public IClassFactory {
 
 ClassFactory g_factory;
 
+// Once a host has taken a class object, the DLL stays loaded until the process ends. COM frees
+// an apartment's DLLs when the apartment ends, so a host that starts a thread per request
+// unloads and reloads the DLL while its other threads create objects; under Wine 8 that
+// corrupts the process heap in about one run in three (4 threads at a time creating and
+// releasing objects, nothing else), never with the DLL held loaded. DllCanUnloadNow still
+// answers truthfully.
+void KeepLoaded() {
+    static LONG kept = 0;
+    if (InterlockedCompareExchange(&kept, 1, 0) == 0) {
+        HMODULE self = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&KeepLoaded)), &self);
+    }
+}
+
 }  // namespace
 
 HMODULE ThisModule() {
@@ -142,6 +157,7 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (!IsEqualCLSID(clsid, ThisServer().clsid)) {
         return CLASS_E_CLASSNOTAVAILABLE;
     }
+    KeepLoaded();
     return g_factory.QueryInterface(riid, ppv);
 }
 
