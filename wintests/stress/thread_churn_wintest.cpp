@@ -153,7 +153,9 @@ int main() {
         {Work::kEverything, "threads calling every method"},
     };
     // What the servers add per thread beyond a bare thread: below this, nothing measurable.
-    constexpr double kMeasurable = 256;
+    // The heap of the process moves in blocks of Wine's of about 18 KB, one or two of which
+    // appear over a run (90 to 180 bytes per thread); a leak per thread is hundreds of blocks.
+    constexpr double kMeasurable = 1024;
     for (const auto& kind : kinds) {
         const Growth growth = Measure(kind.work, kind.what);
         const double ours = growth.heapBytes - bare.heapBytes;
