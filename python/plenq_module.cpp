@@ -1,4 +1,6 @@
-// The Python module plenq: the converter, the plain-text reader and the Code 128 encoder.
+// plenq._plenq: the compiled part of the Python package plenq (the converter, the plain-text
+// reader and the Code 128 encoder). The package's __init__.py checks the arguments and gives
+// each function its signature and help; the functions here take what it hands over.
 // Conversions run without the interpreter lock, so threads convert in parallel.
 #include <pybind11/pybind11.h>
 
@@ -15,15 +17,17 @@ namespace py = pybind11;
 namespace {
 
 // A document as Python hands it over: str (converted as UTF-8 text) or bytes-like (read as
-// Windows-1252). The view stays valid while `data` lives; bytes and str cannot change.
+// Windows-1252, or as UTF-8 when `utf8`). The view stays valid while `data` lives; bytes and
+// str cannot change.
 struct Document {
     std::string_view bytes;
     bool utf8 = false;
     std::string copy;  // the contents of a mutable buffer (bytearray, memoryview)
 };
 
-Document ReadDocument(const py::handle& data) {
+Document ReadDocument(const py::handle& data, bool utf8) {
     Document document;
+    document.utf8 = utf8;
     if (PyUnicode_Check(data.ptr())) {
         Py_ssize_t size = 0;
         const char* text = PyUnicode_AsUTF8AndSize(data.ptr(), &size);
@@ -68,24 +72,23 @@ void TranslateRunTimeError(std::exception_ptr p) {
 
 }  // namespace
 
-PYBIND11_MODULE(plenq, m) {
-    m.doc() =
-        "RTF to HTML fragment and to plain text, and Code 128 barcode-font text.\n\n"
-        "Documents are str (Unicode text) or bytes (read as Windows-1252, as an RTF file\n"
-        "written by a Windows program). Conversions release the interpreter lock.";
+PYBIND11_MODULE(_plenq, m) {
+    m.doc() = "The compiled part of plenq; use the functions of plenq itself.";
     m.attr("__version__") = PLENQ_VERSION_TEXT;
 
     auto* conversion_error =
         new py::exception<plenq::RunTimeError>(m, "ConversionError", PyExc_ValueError);
     conversion_error->doc() =
-        "A run-time error of a conversion: .number (5, 6, 9, 13, ...) and .description.";
+        "A conversion failed: .number is the error number (5, 6, 9, 13, ...) and\n"
+        ".description its text, e.g. 6 and \"Overflow\". A ValueError.";
+    conversion_error->attr("__module__") = "plenq";
     conversion_error_type = conversion_error->ptr();
     py::register_exception_translator(&TranslateRunTimeError);
 
     m.def(
         "rtf_to_html",
-        [](const py::object& data, const std::string& options, unsigned threads) {
-            const Document document = ReadDocument(data);
+        [](const py::object& data, const std::string& options, unsigned threads, bool utf8) {
+            const Document document = ReadDocument(data, utf8);
             std::string html;
             {
                 py::gil_scoped_release unlocked;
@@ -96,16 +99,12 @@ PYBIND11_MODULE(plenq, m) {
             }
             return py::str(html);
         },
-        py::arg("data"), py::arg("options") = "", py::kw_only(), py::arg("threads") = 1u,
-        "The HTML fragment of an RTF document. `options` is the options string: \"+CR\" line\n"
-        "breaks after <br> and </li>, \"+F=N\" default font size left out of font tags, \"-FF\"\n"
-        "no font faces, \"-ESC\" document text not escaped. `threads`: most threads for one\n"
-        "large document (0: one per core). Raises ConversionError.");
+        py::arg("data"), py::arg("options"), py::arg("threads"), py::arg("utf8"));
 
     m.def(
         "rtf_to_text",
-        [](const py::object& data) {
-            const Document document = ReadDocument(data);
+        [](const py::object& data, bool utf8) {
+            const Document document = ReadDocument(data, utf8);
             std::string text;
             {
                 py::gil_scoped_release unlocked;
@@ -114,9 +113,7 @@ PYBIND11_MODULE(plenq, m) {
             }
             return py::str(text);
         },
-        py::arg("data"),
-        "The plain text of an RTF document: paragraphs joined by \"\\r\\n\", spaces at both\n"
-        "ends removed.");
+        py::arg("data"), py::arg("utf8"));
 
     m.def(
         "code128",
@@ -128,7 +125,5 @@ PYBIND11_MODULE(plenq, m) {
             }
             return py::str(font);
         },
-        py::arg("text"),
-        "The Code 128 barcode-font text of `text`; empty for empty text or a character the\n"
-        "encoder does not accept. Raises ConversionError (6) past the 16-bit limits.");
+        py::arg("text"));
 }

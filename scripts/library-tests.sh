@@ -125,7 +125,8 @@ check "package contents" bash -c "dpkg-deb -c '$deb' > '$scratch/contents.txt' &
   grep -q './usr/include/plenq/converter.h\$' '$scratch/contents.txt' &&
   grep -q '/pkgconfig/plenq_zorvik.pc\$' '$scratch/contents.txt' &&
   grep -q '/cmake/plenq_zorvik/plenq_zorvikConfig.cmake\$' '$scratch/contents.txt' &&
-  grep -q '/dist-packages/plenq\.' '$scratch/contents.txt' &&
+  grep -q '/dist-packages/plenq/_plenq\.' '$scratch/contents.txt' &&
+  grep -q '/dist-packages/plenq/__init__\.pyi\$' '$scratch/contents.txt' &&
   grep -q './usr/share/doc/plenq-zorvik/copyright\$' '$scratch/contents.txt' &&
   { ! grep -q '/man/' '$scratch/contents.txt' || grep -q '/man1/plenq-zorvik.1' '$scratch/contents.txt'; }"
 if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
@@ -151,7 +152,7 @@ check "consumer builds (package)" configure_consumer "$scratch/consumer-deb" \
 check "consumer converts (package)" run_installed bash -c "$(declare -f consumer_works);
   sample='$sample' scratch='$scratch' consumer_works '$scratch/consumer-deb'"
 check "Python module (package)" run_installed env \
-  PYTHONPATH="$(dirname "$(find "$dest/usr/lib" -path '*dist-packages/plenq.*' | head -n 1)")" \
+  PYTHONPATH="$(dirname "$(find "$dest/usr/lib" -path '*dist-packages/plenq' | head -n 1)")" \
   /usr/bin/python3 -c "import plenq, sys
 html = plenq.rtf_to_html(open('$sample', 'rb').read())
 sys.exit(html != open('$scratch/expected.html', encoding='utf-8').read())"

@@ -1,13 +1,10 @@
 """The C interface through ctypes, as a program in another language would use it."""
 import ctypes
 import os
-
-import pytest
+import unittest
 
 LIBRARY = os.environ.get("PLENQ_LIBRARY", "")
 SAMPLE = os.environ.get("PLENQ_SAMPLE", "")
-
-pytestmark = pytest.mark.skipif(not LIBRARY, reason="PLENQ_LIBRARY (shared libplenq) not set")
 
 WINDOWS_1252, UTF8 = 0, 1
 
@@ -16,9 +13,8 @@ class Error(ctypes.Structure):
     _fields_ = [("number", ctypes.c_int), ("message", ctypes.c_char_p)]
 
 
-@pytest.fixture(scope="module")
-def lib():
-    lib = ctypes.CDLL(LIBRARY)
+def load(path):
+    lib = ctypes.CDLL(path)
     # Every function ends with: result buffer, its size, error.
     out = [ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t),
            ctypes.POINTER(Error)]
@@ -34,81 +30,86 @@ def lib():
     return lib
 
 
-def call(lib, function, *args):
-    """Runs one conversion; returns (status, error, result text or None)."""
-    result = ctypes.c_void_p()
-    size = ctypes.c_size_t(12345)
-    error = Error()
-    status = function(*args, ctypes.byref(result), ctypes.byref(size), ctypes.byref(error))
-    text = None
-    if result.value is not None:
-        text = ctypes.string_at(result.value, size.value).decode("utf-8")
-        lib.plenq_free(result)
-    return status, error, text
+@unittest.skipUnless(LIBRARY, "PLENQ_LIBRARY (shared libplenq) not set")
+class CInterface(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.lib = load(LIBRARY)
+
+    def call(self, function, *args):
+        """Runs one conversion; returns (status, error, result text or None)."""
+        result = ctypes.c_void_p()
+        size = ctypes.c_size_t(12345)
+        error = Error()
+        status = function(*args, ctypes.byref(result), ctypes.byref(size), ctypes.byref(error))
+        text = None
+        if result.value is not None:
+            text = ctypes.string_at(result.value, size.value).decode("utf-8")
+            self.lib.plenq_free(result)
+        return status, error, text
+
+    def html(self, data, encoding=WINDOWS_1252, options=None):
+        return self.call(self.lib.plenq_rtf_to_html, data, len(data), encoding, options)
+
+    def test_html_in_both_encodings(self):
+        document = "{\\rtf1 \\b Caf\u00e9\\b0  \u20ac}"
+        for data, encoding in ((document.encode("cp1252"), WINDOWS_1252),
+                               (document.encode("utf-8"), UTF8)):
+            status, error, text = self.html(data, encoding)
+            self.assertEqual((status, error.number, error.message, text),
+                             (0, 0, b"", "<b>Caf\u00e9</b> \u20ac"))
+
+    def test_html_options_and_errors(self):
+        self.assertEqual(self.html(b"a\\par b", options=b"+CR")[2], "a<br>\r\nb")
+        status, error, text = self.html(b"x", options=b"+F=40000")
+        self.assertEqual((status, error.number, error.message, text), (6, 6, b"Overflow", None))
+
+    @unittest.skipUnless(SAMPLE, "PLENQ_SAMPLE not set")
+    def test_sample(self):
+        with open(SAMPLE, "rb") as f:
+            data = f.read()
+        status, _, text = self.html(data)
+        self.assertTrue(status == 0 and "Quarterly note" in text)
+        status, _, text = self.call(self.lib.plenq_rtf_to_text, data, len(data), WINDOWS_1252)
+        self.assertTrue(status == 0 and "Quarterly note" in text)
+
+    def test_text_and_code128(self):
+        self.assertEqual(
+            self.call(self.lib.plenq_rtf_to_text, b"{\\rtf1  a\\par b }", 17, WINDOWS_1252)[2],
+            "a\r\nb")
+        status, _, font = self.call(self.lib.plenq_code128, b"12", 2)
+        self.assertEqual(status, 0)
+        self.assertEqual([ord(c.encode("cp1252")) for c in font], [204, 49, 50, 86, 206])
+
+    def test_invalid_arguments(self):
+        cases = [
+            (None, 5, WINDOWS_1252, None),  # no document but a size
+            (b"x", 1, 7, None),  # unknown encoding
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                status, error, text = self.call(self.lib.plenq_rtf_to_html, *args)
+                self.assertEqual((status, error.number, text), (5, 5, None))
+                self.assertEqual(error.message, b"Invalid procedure call or argument")
+
+    def test_empty_document_and_null_error(self):
+        self.assertEqual(self.html(b"")[0:3:2], (0, ""))
+        result = ctypes.c_void_p()
+        self.assertEqual(self.lib.plenq_rtf_to_html(None, 0, WINDOWS_1252, None,
+                                                    ctypes.byref(result), None, None), 0)
+        self.assertEqual(ctypes.string_at(result.value), b"")
+        self.lib.plenq_free(result)
+        self.lib.plenq_free(None)
+
+    def test_version(self):
+        version = self.lib.plenq_version().decode()
+        self.assertEqual(len(version.split(".")), 3)
+        try:
+            import plenq
+        except ImportError:
+            return
+        self.assertEqual(version, plenq.__version__)
 
 
-def html(lib, data, encoding=WINDOWS_1252, options=None):
-    return call(lib, lib.plenq_rtf_to_html, data, len(data), encoding, options)
-
-
-def test_html_in_both_encodings(lib):
-    document = "{\\rtf1 \\b Caf\u00e9\\b0  \u20ac}"
-    for data, encoding in ((document.encode("cp1252"), WINDOWS_1252),
-                           (document.encode("utf-8"), UTF8)):
-        status, error, text = html(lib, data, encoding)
-        assert (status, error.number, error.message, text) == (0, 0, b"", "<b>Caf\u00e9</b> \u20ac")
-
-
-def test_html_options_and_errors(lib):
-    assert html(lib, b"a\\par b", options=b"+CR")[2] == "a<br>\r\nb"
-    status, error, text = html(lib, b"x", options=b"+F=40000")
-    assert (status, error.number, error.message, text) == (6, 6, b"Overflow", None)
-
-
-@pytest.mark.skipif(not SAMPLE, reason="PLENQ_SAMPLE not set")
-def test_sample(lib):
-    with open(SAMPLE, "rb") as f:
-        data = f.read()
-    status, _, text = html(lib, data)
-    assert status == 0 and "Quarterly note" in text
-    status, _, text = call(lib, lib.plenq_rtf_to_text, data, len(data), WINDOWS_1252)
-    assert status == 0 and "Quarterly note" in text
-
-
-def test_text_and_code128(lib):
-    assert call(lib, lib.plenq_rtf_to_text, b"{\\rtf1  a\\par b }", 17, WINDOWS_1252)[2] == "a\r\nb"
-    status, _, font = call(lib, lib.plenq_code128, b"12", 2)
-    assert status == 0 and [ord(c.encode("cp1252")) for c in font] == [204, 49, 50, 86, 206]
-
-
-@pytest.mark.parametrize(
-    "args",
-    [
-        (None, 5, WINDOWS_1252, None),  # no document but a size
-        (b"x", 1, 7, None),  # unknown encoding
-    ],
-)
-def test_invalid_arguments(lib, args):
-    status, error, text = call(lib, lib.plenq_rtf_to_html, *args)
-    assert (status, error.number, text) == (5, 5, None)
-    assert error.message == b"Invalid procedure call or argument"
-
-
-def test_empty_document_and_null_error(lib):
-    assert html(lib, b"")[0:3:2] == (0, "")
-    result = ctypes.c_void_p()
-    assert lib.plenq_rtf_to_html(None, 0, WINDOWS_1252, None, ctypes.byref(result), None,
-                                 None) == 0
-    assert ctypes.string_at(result.value) == b""
-    lib.plenq_free(result)
-    lib.plenq_free(None)
-
-
-def test_version(lib):
-    version = lib.plenq_version().decode()
-    assert len(version.split(".")) == 3
-    try:
-        import plenq
-    except ImportError:
-        return
-    assert version == plenq.__version__
+if __name__ == "__main__":
+    unittest.main()

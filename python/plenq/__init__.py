@@ -1,0 +1,103 @@
+"""RTF to HTML fragments and to plain text, and Code 128 barcode-font text.
+
+A document is ``str`` (Unicode text) or ``bytes``-like (read as Windows-1252, as an RTF file
+written by a Windows program, or as UTF-8 with ``encoding="utf-8"``). Conversions release the
+interpreter lock, so threads convert in parallel.
+
+Errors: arguments of the wrong type raise ``TypeError``; a ``str`` that cannot be written as
+UTF-8 (a lone surrogate) raises ``UnicodeEncodeError``; a conversion that fails raises
+``ConversionError`` (a ``ValueError``) with its error ``number`` and ``description``.
+"""
+
+# Adding a function: write its compiled part in plenq_module.cpp (module plenq._plenq), then
+# here a function with the public signature and docstring that checks its arguments (through
+# the helpers below) and calls it, its name in __all__, and its declaration with types in
+# __init__.pyi. test_stubs.py fails until the three agree. A submodule (plenq/NAME.py) is
+# shipped as it is; annotate it inline.
+
+from . import _plenq
+from ._plenq import ConversionError
+
+__version__: str = _plenq.__version__
+
+__all__ = [
+    "ConversionError",
+    "code128",
+    "rtf_to_html",
+    "rtf_to_text",
+]
+
+_ENCODINGS = {"cp1252": False, "windows-1252": False, "utf-8": True, "utf8": True}
+
+
+def _type_name(value):
+    return type(value).__name__
+
+
+def _check_str(name, value):
+    """Raises TypeError unless value is str, UnicodeEncodeError if it is not valid UTF-8."""
+    if not isinstance(value, str):
+        raise TypeError(f"{name} must be str, not {_type_name(value)}")
+    # Lone surrogates: the same error wherever a str goes into the library.
+    value.encode("utf-8")
+
+
+def _check_int(name, value):
+    if not isinstance(value, int) or isinstance(value, bool):
+        raise TypeError(f"{name} must be int, not {_type_name(value)}")
+    if value < 0:
+        raise ValueError(f"{name} must be 0 or more, not {value}")
+
+
+def _document(data, encoding):
+    """The document and whether its bytes are UTF-8, after checking both arguments."""
+    if not isinstance(encoding, str):
+        raise TypeError(f"encoding must be str, not {_type_name(encoding)}")
+    utf8 = _ENCODINGS.get(encoding.lower().replace("_", "-"))
+    if utf8 is None:
+        raise ValueError(f"encoding must be 'cp1252' or 'utf-8', not {encoding!r}")
+    if isinstance(data, str):
+        data.encode("utf-8")
+        return data, True
+    if isinstance(data, (bytes, bytearray, memoryview)):
+        return data, utf8
+    raise TypeError(f"the document must be str or bytes, not {_type_name(data)}")
+
+
+def rtf_to_html(data, options="", *, threads=1, encoding="cp1252"):
+    """The HTML fragment of the RTF document `data` (str, or bytes read in `encoding`).
+
+    `options` is the options string, markers anywhere in it, case-sensitive:
+    "+CR" a line break (CR LF) after each <br> and </li>; "+F=N" font size N (up to 32767)
+    is the default, left out of font tags; "-FF" no font faces; "-ESC" document text not
+    escaped. Other characters are ignored.
+    `threads`: at most this many threads for one large document (0: one per core).
+    `encoding`: "cp1252" (the default) or "utf-8", for bytes only.
+
+    Raises ConversionError, e.g. error 6 (Overflow) for "+F=40000".
+    """
+    document, utf8 = _document(data, encoding)
+    _check_str("options", options)
+    _check_int("threads", threads)
+    return _plenq.rtf_to_html(document, options, threads, utf8)
+
+
+def rtf_to_text(data, *, encoding="cp1252"):
+    """The plain text of the RTF document `data` (str, or bytes read in `encoding`).
+
+    Paragraphs are joined by "\\r\\n"; spaces at both ends are removed.
+    `encoding`: "cp1252" (the default) or "utf-8", for bytes only.
+    """
+    document, utf8 = _document(data, encoding)
+    return _plenq.rtf_to_text(document, utf8)
+
+
+def code128(text):
+    """The Code 128 barcode-font text of `text` (str).
+
+    The result is empty when `text` is empty or holds a character the encoder does not
+    accept (it accepts codes 32 to 126 of Windows-1252 and code 198). Raises
+    ConversionError (6, Overflow) past the 16-bit limits of the checksum.
+    """
+    _check_str("text", text)
+    return _plenq.code128(text)
