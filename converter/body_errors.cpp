@@ -45,7 +45,7 @@ bool Overflows(View<char> text, size_t start, const DocumentSettings<char>& sett
     --b;
     size_t e = start;
     while (e < text.size() && text[e] != '\\' && text[e] != '{' && text[e] != '}' &&
-           text[e] != ' ') {
+           text[e] != ' ' && text[e] != '\r' && text[e] != '\n') {
         ++e;
     }
     View<char> parameter;
@@ -60,11 +60,11 @@ bool Overflows(View<char> text, size_t start, const DocumentSettings<char>& sett
 }
 
 // Whether a word at the end of `piece` may go on into `next`: not where a line ends at the cut
-// (that ends every word), nor where `next` starts with a unit that ends a control word.
+// (a CR or an LF ends every word), nor where `next` starts with a unit that ends a control word.
 bool WordMayGoOn(View<char> piece, View<char> next) {
     const char last = piece.back();
     const char first = next.front();
-    if (next.starts_with("\r\n") ||
+    if (next.front() == '\r' || next.front() == '\n' ||
         (last != '\\' && (first == '\\' || first == '{' || first == '}' || first == ' '))) {
         return false;
     }

@@ -156,19 +156,13 @@ void PlaceChunks(const DocumentPieces<Unit>& doc, const DocumentLines<Unit>& lin
         if (at == View<Unit>::npos || total - at < chunkSize / 2) {
             break;
         }
-        // A line start when only spaces stand between it and a CR LF before.
+        // A line start when only spaces stand between it and a line end (CR or LF) before.
         size_t b = at;
         while (b > 0 && Code(doc.At(b - 1)) == ' ') {
             --b;
         }
-        bool lineStart = false;
-        size_t r = b;
-        while (r > 0 && (Code(doc.At(r - 1)) == '\r' || Code(doc.At(r - 1)) == '\n')) {
-            if (Code(doc.At(r - 1)) == '\n' && r >= 2 && Code(doc.At(r - 2)) == '\r') {
-                lineStart = true;
-            }
-            --r;
-        }
+        const bool lineStart =
+            b > 0 && (Code(doc.At(b - 1)) == '\r' || Code(doc.At(b - 1)) == '\n');
         auto chunk = std::make_unique<Chunk<Unit>>();
         chunk->insideLine = !lineStart;
         // A line start is where the rest of the document starts after the line before it

@@ -59,7 +59,11 @@ bool RunWordLoop(DocumentRun<Unit>& run, Stops& stops) {
             continue;  // the reply's text run is written; the next word starts a new round
         }
         if (line.Empty()) {
-            return true;
+            if (line.DataBeyondLine() == 0) {
+                return true;
+            }
+            run.lines.ContinueAfterData(line);
+            continue;
         }
         const Word<Unit> word = GetNextWord(line);
         ProcessWord(st, word);

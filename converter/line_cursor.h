@@ -54,6 +54,7 @@ class LineCursor {
         total_ = line.size();
     }
     void Clear() {
+        dataBeyond_ = 0;
         frontPos_ = front_.size();
         rest_ = {};
         pieces_.clear();
@@ -62,6 +63,11 @@ class LineCursor {
     }
 
     size_t Length() const { return FrontLength() + total_; }
+
+    // Binary data of a "\\binN" word that goes on past the end of the line: how many units of
+    // the document after the line still belong to it.
+    uint64_t DataBeyondLine() const { return dataBeyond_; }
+    void SetDataBeyondLine(uint64_t units) { dataBeyond_ = units; }
     bool Empty() const { return Length() == 0; }
 
     // The line continues in one view, without put-back text and without further pieces.
@@ -230,6 +236,7 @@ class LineCursor {
     std::vector<View<Unit>> pieces_;  // the line's pieces; pieces_[next_..] follow rest_
     size_t next_ = 0;
     size_t total_ = 0;  // units in rest_ and the following pieces
+    uint64_t dataBeyond_ = 0;
     Text<Unit> scratch_;
     std::string scratchMarkup_;
 };
@@ -249,6 +256,16 @@ template <class Unit>
 inline bool EndsWord(Unit c, uint8_t stop) {
     const uint32_t u = Code(c);
     return u < 256 && (kWordEnds.of[u] & stop) != 0;
+}
+
+// "\\bin" and a number (digits, or a minus and digits) at the start of `n` units read through
+// `at(i)`: a word that binary data follows.
+template <class At>
+inline bool IsBinaryWord(size_t n, const At& at) {
+    const auto is = [&](size_t i, char c) { return Code(at(i)) == static_cast<unsigned char>(c); };
+    const auto digit = [&](size_t i) { return i < n && Code(at(i)) >= '0' && Code(at(i)) <= '9'; };
+    return n >= 5 && is(0, '\\') && is(1, 'b') && is(2, 'i') && is(3, 'n') &&
+           (digit(4) || (is(4, '-') && digit(5)));
 }
 
 // The end of a word in a long text run: the vector scan of tokenizer.cpp.
@@ -285,6 +302,10 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
         // delimiter; braces at the end of the line stay in it as words of their own.
         const uint8_t stop = first == static_cast<Unit>('\\') ? 3 : 1;
         kind = stop == 3 ? WordKind::kControl : WordKind::kText;
+        if (stop == 3 && n >= 5 && p[1] == static_cast<Unit>('b') &&
+            IsBinaryWord(n, [p](size_t i) { return p[i]; })) {
+            return false;  // binary data, taken in the other form
+        }
         scanned = true;
         length = 0;
         const size_t quick = n - 1 < 24 ? n - 1 : 24;

@@ -1,5 +1,6 @@
 #include "converter/tokenizer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/scan.h"
@@ -87,19 +88,15 @@ Unit DocumentLines<Unit>::At(size_t pos) const {
 
 template <class Unit>
 size_t DocumentLines<Unit>::FindLineEnd() const {
-    static const Text<Unit> kCrLf = Ascii<Unit>("\r\n");
+    // A CR, an LF or the pair of them ends a line: the first of either is where it ends (the
+    // line breaks after it go with the line). A pair cut in two by a header group is one end.
+    static constexpr scan::CharSet kLineBreaks{'\r', '\n'};
     for (size_t i = PieceOf(start_); i < pieces_.size() && starts_[i] < end_; ++i) {
         const View<Unit> p = pieces_[i].substr(0, end_ - starts_[i]);
         const size_t from = start_ > starts_[i] ? start_ - starts_[i] : 0;
-        const size_t at = scan::FindText(p, View<Unit>(kCrLf), from);
-        if (at != View<Unit>::npos) {
-            return starts_[i] + at;
-        }
-        // A CR at the end of this piece and an LF at the start of the next one.
-        const size_t join = starts_[i] + p.size();
-        if (p.size() > from && p.back() == static_cast<Unit>('\r') && join < end_ &&
-            At(join) == static_cast<Unit>('\n')) {
-            return join - 1;
+        const Unit* at = scan::FindFirstOf(p.data() + from, p.data() + p.size(), kLineBreaks);
+        if (at != p.data() + p.size()) {
+            return starts_[i] + static_cast<size_t>(at - p.data());
         }
     }
     return SIZE_MAX;
@@ -134,6 +131,7 @@ void DocumentLines<Unit>::TakeLine(size_t b, std::vector<View<Unit>>& line) {
     while (e > b && IsLineBreak(At(e - 1))) {
         --e;
     }
+    lineEnd_ = e;
     for (size_t i = PieceOf(b); b < e && i < pieces_.size() && starts_[i] < e; ++i) {
         const size_t from = b > starts_[i] ? b - starts_[i] : 0;
         const size_t to = e - starts_[i] < pieces_[i].size() ? e - starts_[i] : pieces_[i].size();
@@ -167,6 +165,23 @@ void DocumentLines<Unit>::NextLine(std::vector<View<Unit>>& line) {
     TakeLine(b, line);
 }
 
+template <class Unit>
+void DocumentLines<Unit>::ContinueAfterData(LineCursor<Unit>& line) {
+    // The data goes on from where the line's text ended, over its line end and later lines;
+    // the text after it is the rest of the line it ends in.
+    const uint64_t left = end_ - std::min(end_, lineEnd_);
+    const uint64_t data = line.DataBeyondLine();
+    line.Clear();
+    if (data >= left) {
+        start_ = end_;
+        return;
+    }
+    start_ = lineEnd_ + static_cast<size_t>(data);
+    std::vector<View<Unit>> rest;
+    TakeLine(start_, rest);
+    line.Reset(rest);
+}
+
 template class DocumentLines<char>;
 template class DocumentLines<char16_t>;
 
@@ -185,6 +200,35 @@ constexpr bool IsBrace(Unit c) {
 template <class Unit>
 Word<Unit> Kind(Word<Unit> word, WordKind kind) {
     word.kind = kind;
+    return word;
+}
+
+// "\\binN": the word ends after its number and takes the one space behind it; the N units
+// after that are data, never read as RTF, taken along with the word as far as the line goes
+// (the rest is left to DocumentLines::ContinueAfterData). N below 0 or beyond 32 bits gives no
+// data.
+template <class Unit>
+Word<Unit> TakeBinaryWord(LineCursor<Unit>& line) {
+    const size_t n = line.Length();
+    size_t i = 4;
+    const bool negative = Code(line.At(i)) == '-';
+    i += negative ? 1 : 0;
+    uint64_t count = 0;
+    for (; i < n && IsDigit(line.At(i)); ++i) {
+        if (count <= INT32_MAX) {
+            count = count * 10 + (Code(line.At(i)) - '0');
+        }
+    }
+    if (negative || count > INT32_MAX) {
+        count = 0;
+    }
+    const Word<Unit> word = Kind(line.Take(i), WordKind::kControl);
+    if (!line.Empty() && line.At(0) == static_cast<Unit>(' ')) {
+        line.Drop(1);
+    }
+    const size_t here = static_cast<size_t>(std::min<uint64_t>(count, line.Length()));
+    line.Drop(here);
+    line.SetDataBeyondLine(count - here);
     return word;
 }
 
@@ -213,6 +257,9 @@ Word<Unit> GetNextWordSlowly(LineCursor<Unit>& line) {
         if (second == static_cast<Unit>('\\') || IsBrace(second)) {
             return Kind(line.Take(2), WordKind::kEscapedCharacter);
         }
+    }
+    if (control && IsBinaryWord(n, [&line](size_t i) { return line.At(i); })) {
+        return TakeBinaryWord(line);
     }
     const uint8_t stop = control ? 3 : 1;
     size_t length = 0;

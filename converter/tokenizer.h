@@ -23,9 +23,13 @@ class DocumentLines {
                                     std::vector<View<Unit>>& line);
 
     bool Empty() const { return start_ >= end_; }
-    // Takes the next line (the text before the first CR LF, trimmed) off the front of the
+    // Takes the next line (the text before the first CR or LF, trimmed) off the front of the
     // document and trims what is left. Called only while the document is not empty.
     void NextLine(std::vector<View<Unit>>& line);
+    // The line holds binary data that goes on past its end (LineCursor::DataBeyondLine): skips
+    // the rest of the data and resets the line to the text after it, up to the next line end
+    // (empty when the data reaches the end of the document).
+    void ContinueAfterData(LineCursor<Unit>& line);
     // Where the rest of the document starts and ends, over the pieces joined.
     size_t Position() const { return start_; }
     size_t End() const { return end_; }
@@ -37,8 +41,8 @@ class DocumentLines {
   private:
     size_t PieceOf(size_t pos) const;
     Unit At(size_t pos) const;
-    size_t FindLineEnd() const;  // position of the first CR LF of the rest, or SIZE_MAX
-    // The line [b, CR LF or end), trimmed at its end, to `line`; the rest then starts after
+    size_t FindLineEnd() const;  // position of the first CR or LF of the rest, or SIZE_MAX
+    // The line [b, CR, LF or end), trimmed at its end, to `line`; the rest then starts after
     // the line ends.
     void TakeLine(size_t b, std::vector<View<Unit>>& line);
     bool TrimEnd();  // one trim of the end: spaces, then CR and LF; whether it changed it
@@ -47,6 +51,7 @@ class DocumentLines {
     std::vector<size_t> starts_;  // position of each piece, and the total at the end
     size_t start_ = 0;            // the rest is [start_, end_)
     size_t end_ = 0;
+    size_t lineEnd_ = 0;             // where the text of the last line taken ends
     mutable size_t frontPiece_ = 0;  // where the last search near the start ended
 };
 

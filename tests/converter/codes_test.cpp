@@ -54,9 +54,9 @@ TEST(Reconciliation, CodesInsideASwitchedOffCodeQueuedOncePerTag) {
         // A switch-off of the inner code then takes its one queued copy away.
         {R"(\b\i\i x\b0\i0 y)", "<b><i><i>x</i></i></b>y"},
         {R"(\sub\super\'99x)", "<sub><sup><sup>TM</sup></sup></sub>x"},
-        // List items without paragraph ends (bare line feeds) nest two deep, however many.
+        // List items without paragraph ends nest two deep, however many.
         {"{\\pntext x}A\n{\\pntext x}B\n{\\pntext x}C\n{\\pntext x}D",
-         "<li>A\n</li><li><li>B\n</li></li><li><li>C\n</li></li><li><li>D</li></li>"},
+         "<li>A</li><li><li>B</li></li><li><li>C</li></li><li><li>D</li></li>"},
     });
 }
 

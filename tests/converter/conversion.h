@@ -45,7 +45,7 @@ inline void ExpectSameOutcome(const Outcome& other, const Outcome& expected, con
 // Converts through both overloads of ConvertRTF, the view one (which the DLL calls) and the
 // one that takes over the buffer, through the byte entry point (which the tool calls), and in
 // the Windows test program through the DLL too; expects the same HTML or the same error from all of
-// them. Returns the HTML or raises the error.
+// them, and through the UTF-8 entry point. Returns the HTML or raises the error.
 inline std::u16string ConvertAllWays(std::u16string_view rtf, std::u16string_view options) {
     const Outcome view = OutcomeOf([&] { return ConvertRTF(rtf, options); });
     ExpectSameOutcome(OutcomeOf([&] { return ConvertRTF(std::u16string(rtf), options); }), view,
@@ -67,6 +67,26 @@ inline std::u16string ConvertAllWays(std::u16string_view rtf, std::u16string_vie
                 return DecodeUtf8(ConvertRtfToHtml(rtfBytes, std::string_view(optionBytes)));
             }),
             view, "the byte entry point");
+    }
+    // The UTF-8 entry point, where the document is whole characters.
+    bool characters = true;
+    for (size_t i = 0; i < rtf.size() && characters; ++i) {
+        const char16_t c = rtf[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < rtf.size() && rtf[i + 1] >= 0xDC00 &&
+            rtf[i + 1] <= 0xDFFF) {
+            ++i;
+        } else {
+            characters = c < 0xD800 || c > 0xDFFF;
+        }
+    }
+    if (characters) {
+        const std::string utf8 = EncodeUtf8(rtf);
+        const std::string optionBytes = EncodeUtf8(options);
+        ExpectSameOutcome(
+            OutcomeOf([&] {
+                return DecodeUtf8(ConvertRtfToHtmlFromUtf8(utf8, std::string_view(optionBytes)));
+            }),
+            view, "the UTF-8 entry point");
     }
     if (view.error != 0) {
         throw RunTimeError(view.error);

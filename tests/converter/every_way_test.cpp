@@ -129,8 +129,25 @@ constexpr const char16_t* kPieces[] = {
     u"\\'c8",
 };
 
-std::u16string GeneratedDocument(std::mt19937& random) {
-    std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
+// Pieces of the documents of the second generated test: binary data (with braces, backslashes
+// and line ends in it, inside pictures and ignorable groups, reaching over line ends and the
+// next paragraphs) and words whose delimiter space belongs to the text after them.
+constexpr const char16_t* kMorePieces[] = {
+    u"\\bin3 {}\\",
+    u"{\\pict\\bin5 \r\n}}\\}",
+    u"{\\*\\x\\bin2 }{}",
+    u"\\bin0 ",
+    u"\\bin-2 ",
+    u"\\bin40 ",
+    u"\\bin7",
+    u"\\u233? x",
+    u"\\~b ",
+    u"caf\\'e9 ",
+};
+
+std::u16string GeneratedDocument(std::mt19937& random, bool more = false) {
+    std::uniform_int_distribution<size_t> piece(
+        0, std::size(kPieces) + (more ? std::size(kMorePieces) : 0) - 1);
     std::uniform_int_distribution<int> words(0, 30);
     std::uniform_int_distribution<int> paragraphs(1, 60);
     // Some documents in another code page, with fonts in others again.
@@ -145,7 +162,8 @@ std::u16string GeneratedDocument(std::mt19937& random) {
         doc += random() % 4 == 0 ? u"\\pard " : u"\r\n\\pard ";
         const int w = words(random);
         for (int i = 0; i < w; ++i) {
-            doc += kPieces[piece(random)];
+            const size_t k = piece(random);
+            doc += k < std::size(kPieces) ? kPieces[k] : kMorePieces[k - std::size(kPieces)];
         }
     }
     doc += u"}\r\n";
@@ -158,6 +176,19 @@ TEST(EveryWay, GeneratedDocuments) {
     for (int round = 0; round < 3000; ++round) {
         const std::u16string doc = GeneratedDocument(random);
         ExpectEveryWayAlike(doc, options[round % 4], 24 + round % 200,
+                            "document " + std::to_string(round));
+        if (HasFailure()) {
+            ADD_FAILURE() << EncodeUtf8(doc);
+            return;
+        }
+    }
+}
+
+TEST(EveryWay, GeneratedDocumentsWithBinaryData) {
+    std::mt19937 random(20270104);
+    for (int round = 0; round < 1000; ++round) {
+        const std::u16string doc = GeneratedDocument(random, true);
+        ExpectEveryWayAlike(doc, round % 2 == 0 ? u"" : u"+CR", 24 + round % 200,
                             "document " + std::to_string(round));
         if (HasFailure()) {
             ADD_FAILURE() << EncodeUtf8(doc);

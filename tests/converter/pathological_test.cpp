@@ -19,13 +19,11 @@ TEST(Pathological, LongSingleLine) {
     ExpectLongText(html, Repeat("<b>x</b>y", kMany));
 }
 
-TEST(Pathological, LineFeedOnlyDocumentIsOneLine) {
-    // The line feeds belong to the text runs; the last one is trimmed with the document.
-    std::string expected = Repeat("<br>x\n", kMany);
-    expected.pop_back();
-    ExpectLongText(Html(Repeat("\\par x\n", kMany)), expected);
-    // A line feed right after a control word becomes part of it, so the word is ignored.
-    EXPECT_EQ(Html("a\\par\nb\\par\nc"), "a");
+TEST(Pathological, LongDocumentsWithLoneLineEnds) {
+    // Every lone LF or CR ends a line, as CR LF does.
+    ExpectLongText(Html(Repeat("\\par x\n", kMany)), Repeat("<br>x", kMany));
+    ExpectLongText(Html(Repeat("\\par x\r", kMany)), Repeat("<br>x", kMany));
+    ExpectLongText(Html(Repeat("\\b x\n\\b0 y\r", kMany)), Repeat("<b>x</b>y", kMany));
 }
 
 TEST(Pathological, ManyHexadecimalEscapes) {

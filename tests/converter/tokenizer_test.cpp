@@ -28,39 +28,106 @@ TEST(Tokenizer, WordBoundaries) {
 
 TEST(Tokenizer, LineEnds) {
     ExpectConversions({
-        // Only CR LF separates lines; lines add nothing to the output.
+        // CR LF, a lone CR and a lone LF each end a line; lines add nothing to the output.
         {"a\r\nb", "ab"},
+        {"a\nb", "ab"},
+        {"a\rb", "ab"},
         {"a\r\n  b", "ab"},
+        {"a\n  b", "ab"},
         {"a  \r\nb", "a  b"},
+        {"a  \rb", "a  b"},
         {"a\r\n   \r\nb", "ab"},
+        {"a\n   \rb", "ab"},
         {"a\r\n\r\n\r\n", "a"},
+        {"a\n\n\n", "a"},
         {"a\r\n\r\r\n\nb", "ab"},
-        // Lone LF and lone CR stay inside words.
-        {"a\nb", "a\nb"},
-        {"\\b a\n\\b0 b\n", "<b>a\n</b>b"},
-        {"a\rb", "a\rb"},
+        {"a\n\r\rb", "ab"},
+        // A line end ends the control word before it, in documents of any line ends.
+        {"{\\rtf1 \\par\nLAD x}", "<br>LAD x"},
+        {"a\r\\par\rb", "a<br>b"},
+        {"\\b a\n\\b0 b\r\\i c\r\n\\i0 d", "<b>a</b>b<i>c</i>d"},
+        {"\\b\n\\i x", "<b><i>x</i></b>"},
+        // Inside a text run, a number or an escape, the line end splits it in two.
+        {"ab\ncd", "abcd"},
+        {"ab\rcd", "abcd"},
+        {"\\fs2\n8 x", "<font size=1>8 x</font>"},
+        {"\\fs2\r\\fs28 x", "<font size=4>x</font>"},
+        {"caf\\'e\n9 x", "caf9 x"},
+        {"caf\\'e9\rx", "caf&eacute;x"},
         // A control word with exactly one space before the line end keeps it and still acts.
         {"\\b \r\nx", "<b>x</b>"},
+        {"\\b \nx", "<b>x</b>"},
         // With two spaces, the second one is a blank word at the start of the document.
         {"\\b  \r\nx", "&nbsp;<b>x</b>"},
+        {"\\b  \rx", "&nbsp;<b>x</b>"},
         // A backslash at the end of a line stays on the word before it.
         {"ab\\\r\nc", "ab\\c"},
+        {"ab\\\nc", "ab\\c"},
         {"\\b\\\r\nx", "x"},
         {"a\r\n\\\r\nb", "ab"},
         // An escape cut short by the line end.
         {"a\\'e\r\nb", "ab"},
+        {"a\\'e\rb", "ab"},
         {"a\\'", "a"},
-        // Line breaks at the end of a line go with it, whatever their order.
-        {"a\r\r\nb", "ab"},
-        {"a\n\r\nb", "ab"},
         // Braces at the very end of a line are split off the word before them.
         {"\\b a{\\i}\r\nb", "<b>a</b>b"},
-        {"\\b a{x}}\r\nb", "<b>ax</b>b"},
+        {"\\b a{x}}\nb", "<b>ax</b>b"},
         // Text put back in front of the line ends with the line like any other.
         {"a\\'99\r\nb", "a<sup>TM</sup>b"},
-        {"a\\tab\r\nb", "a\tb"},
+        {"a\\tab\nb", "a\tb"},
         // The last line loses its trailing spaces.
         {"a\\b  ", "a"},
+        {"a\\b  \n", "a"},
+    });
+}
+
+constexpr char kNulData[] = "{\\rtf1 a\\bin4 \0\0\0\0b}";
+
+TEST(Tokenizer, BinaryData) {
+    ExpectConversions({
+        // The data after "\binN" and its space is never read as RTF: braces, backslashes,
+        // line ends and NUL in it are data.
+        {"{\\rtf1 before {\\pict\\bin4 }}}\\} after}", "before  after"},
+        {"{\\rtf1 a\\bin3 {\\}b}", "ab"},
+        {"{\\rtf1 a\\bin4 \r\n\\{b}", "ab"},
+        {"{\\rtf1 a\\bin5 x\r\n\\}b c}", "ab c"},
+        {std::string_view(kNulData, sizeof kNulData - 1), "ab"},
+        {"{\\rtf1 a\\bin3 \\\\\\b}", "ab"},
+        // Without the space the data starts right after the number.
+        {"{\\rtf1 a\\bin2xyz}", "az"},
+        // The space after the line end is the data's first unit.
+        {"{\\rtf1 a\\bin1 \r\nb}", "ab"},
+        {"{\\rtf1 a\\bin2 \r\nb}", "ab"},
+        {"{\\rtf1 a\\bin3 \r\n b}", "ab"},
+        {"{\\rtf1 a\\bin3 \r\n  b}", "a b"},
+        // Over several lines, ending inside one: the rest of that line is read on.
+        {"{\\rtf1 a\\bin7 1\r\n2\n3\rxy\\b z}", "axy<b>z</b>"},
+        {"{\\rtf1 a\\bin9 1\r\n2\n3\rxy\\b z}", "a<b>z</b>"},
+        {"{\\rtf1 a\\bin5 1\r\n2\n\\b x\\b0 y}", "a<b>x</b>y"},
+        // In skipped groups the data goes with the group, its braces not counted.
+        {"{\\rtf1 a{\\*\\x\\bin2 }}b}c}", "ac"},
+        {"{\\rtf1 a{\\pict\\jpegblip\\bin6 {{\r\n}}}b}c", "abc"},
+        {"{\\rtf1 a{\\*\\shppict{\\pict\\bin3 \\b}}b}c}", "ac"},
+        // N of 0, larger than the rest, negative or beyond 32 bits.
+        {"{\\rtf1 a\\bin0 b}", "ab"},
+        {"{\\rtf1 a\\bin99 b}", "a"},
+        {"{\\rtf1 a\\bin99 b\r\nc\\par d}", "a"},
+        {"{\\rtf1 a\\bin-3 b}", "ab"},
+        {"{\\rtf1 a\\bin-3b}", "ab"},
+        {"{\\rtf1 a\\bin2147483648 b}", "ab"},
+        {"{\\rtf1 a\\bin99999999999 b}", "ab"},
+        {"{\\rtf1 a\\bin2147483647 b}", "a"},
+        // At the very end of the document.
+        {"{\\rtf1 a\\bin3", "a"},
+        {"{\\rtf1 a\\bin3 ", "a"},
+        {"{\\rtf1 a\\bin1 }", "a"},
+        // Not "\binN": other words, and a "\bin" in text.
+        {"{\\rtf1 a\\bin b}", "ab"},
+        {"{\\rtf1 a\\binx3 b}", "ab"},
+        {"{\\rtf1 a\\\\bin3 bcd}", "a\\bin3 bcd"},
+        // The data counts as one fallback character of "\uN".
+        {"{\\rtf1 caf\\u233\\bin2 xyz}", "caf&#233;z"},
+        {"{\\rtf1 \\uc2\\u233\\bin1 xyz}", "&#233;z"},
     });
 }
 
