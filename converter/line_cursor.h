@@ -268,6 +268,33 @@ inline bool IsBinaryWord(size_t n, const At& at) {
            (digit(4) || (is(4, '-') && digit(5)));
 }
 
+// A control word of `length` units read through `at(i)` that gives a reply followed by text of
+// its own: "\\uN" with text after N (its fallback and what follows it), "\\~", "\\_" or "\\-"
+// with text after the symbol. Such a word ended at its name and number, so the space after it
+// belongs to that text and is no delimiter.
+template <class At>
+inline bool TextFollowsReply(size_t length, const At& at) {
+    if (length < 3) {
+        return false;
+    }
+    const uint32_t second = Code(at(1));
+    if (second == '~' || second == '_' || second == '-') {
+        return true;
+    }
+    if (second != 'u') {
+        return false;
+    }
+    size_t i = 2;
+    if (Code(at(i)) == '-' || Code(at(i)) == '+') {
+        ++i;
+    }
+    const size_t digits = i;
+    while (i < length && Code(at(i)) >= '0' && Code(at(i)) <= '9') {
+        ++i;
+    }
+    return i > digits && i < length;
+}
+
 // The end of a word in a long text run: the vector scan of tokenizer.cpp.
 template <class Unit>
 const Unit* FindWordEnd(const Unit* begin, const Unit* end, bool control);
@@ -330,8 +357,10 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
     }
     word = Word<Unit>{View<Unit>(p, length), nullptr, kind};
     // The one space after a control word that ended at it goes too.
-    const size_t taken =
-        scanned && length < n && p[length] == static_cast<Unit>(' ') ? length + 1 : length;
+    const size_t taken = scanned && length < n && p[length] == static_cast<Unit>(' ') &&
+                                 !TextFollowsReply(length, [p](size_t i) { return p[i]; })
+                             ? length + 1
+                             : length;
     rest_.remove_prefix(taken);
     total_ -= taken;
     return true;

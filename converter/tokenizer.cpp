@@ -302,7 +302,8 @@ Word<Unit> GetNextWordSlowly(LineCursor<Unit>& line) {
     }
     // Dropping the space after the word leaves the returned word intact (see LineCursor).
     const Word<Unit> word = Kind(line.Take(length), control ? WordKind::kControl : WordKind::kText);
-    if (!line.Empty() && line.At(0) == static_cast<Unit>(' ')) {
+    if (!line.Empty() && line.At(0) == static_cast<Unit>(' ') &&
+        !(control && TextFollowsReply(length, [&word](size_t i) { return word.text[i]; }))) {
         line.Drop(1);
     }
     return word;

@@ -1005,6 +1005,11 @@ void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word) {
             --st.SkipCount;
             return;
         }
+        if (!exact && TextFollowsReply(text.size(), [&text](size_t i) { return text[i]; })) {
+            // The space that the line end left on the word belongs to the text after the reply.
+            text = word.text;
+            LookUpControlWord(text, &parameter, &reply);
+        }
         ControlWord(st, text, op, parameter, reply);
         return;
     }

@@ -25,7 +25,7 @@ TEST(ConversionState, EachThreadHasItsOwn) {
          "</b>c</font></td></tr></table>"},
         {std::string(kArialTable) + R"(\f0\fs48\i x\par{\pntext\'b7}y)", "+F=6",
          "<i><font face=\"Arial\">x</font></i><br><li><i><font face=\"Arial\">y</font></i></li>"},
-        {R"(\ul\u55357?\u56832? \'e9<)", "", "<u>&#128512;&eacute;&lt;</u>"},
+        {R"(\ul\u55357?\u56832? \'e9<)", "", "<u>&#128512; &eacute;&lt;</u>"},
     };
     const std::string failing = R"(\b\bullet x\par\i y\fs99999999999 z)";
     std::vector<int> failures(jobs.size(), 0);

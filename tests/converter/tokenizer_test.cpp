@@ -81,6 +81,39 @@ TEST(Tokenizer, LineEnds) {
     });
 }
 
+TEST(Tokenizer, SpaceAfterTheTextOfAReplyWord) {
+    ExpectConversions({
+        // A control word ends at its name and number; only a space right there is its
+        // delimiter. After the fallback of "\uN" or the text behind "\~", "\_" and "\-" the
+        // space is text.
+        {R"(caf\u233? bar)", "caf&#233; bar"},
+        {R"(caf\u233 ?bar)", "caf&#233;bar"},
+        {R"(caf\u233?bar baz)", "caf&#233;bar baz"},
+        {R"(\u-10179?\u-8704? x)", "&#128512; x"},
+        {R"(a\~b c)", "a&nbsp;b c"},
+        {R"(a\_b c)", "a&#8209;b c"},
+        {R"(a\-b c)", "ab c"},
+        {R"(a\~ b)", "a&nbsp;b"},
+        // With \ucN 0, 1 and 2.
+        {R"(\uc0\u233? bar)", "&#233;? bar"},
+        {R"(\uc0\u233 bar)", "&#233;bar"},
+        {R"(\uc1\u233? bar)", "&#233; bar"},
+        {R"(\uc2\u233?? bar)", "&#233; bar"},
+        {R"(\uc2\u233? bar)", "&#233;bar"},
+        // The space the line end leaves on the word is the text's too.
+        {"caf\\u233? \r\nbar", "caf&#233; bar"},
+        {"caf\\u233?\r\nbar", "caf&#233;bar"},
+        {"a\\~b \nc", "a&nbsp;b c"},
+        {"caf\\u233 \r\nbar", "caf&#233;ar"},
+        // An escape takes no space: the text after it keeps its own.
+        {R"(caf\'e9s bar)", "caf&eacute;s bar"},
+        {R"(caf\'e9 bar)", "caf&eacute; bar"},
+        // Other control words keep their delimiter as before.
+        {R"(\b x)", "<b>x</b>"},
+        {R"(\uc1 x)", "x"},
+    });
+}
+
 constexpr char kNulData[] = "{\\rtf1 a\\bin4 \0\0\0\0b}";
 
 TEST(Tokenizer, BinaryData) {

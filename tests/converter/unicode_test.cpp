@@ -55,7 +55,8 @@ TEST(UnicodeWords, ReplyAndFallback) {
         {R"(\b\u233?)", "<b>&#233;</b>"},
         {R"(\ul x\ulnone y)", "<u>x</u>y"},
         {R"(\uldb x\ulw y\ul0 z)", "xyz"},
-        {R"(\u x\up2 y\u2a0 z)", "xy&#2;0z"},
+        // The space after the text that follows the number is that text's.
+        {R"(\u x\up2 y\u2a0 z)", "xy&#2;0 z"},
     });
 }
 

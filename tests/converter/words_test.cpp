@@ -39,14 +39,22 @@ TEST(Words, EveryCharacterWord) {
         const char* replyWithCR;
     };
     const Word words[] = {
-        {R"(\lquote)", "&lsquo;", "&lsquo;"},     {R"(\rquote)", "&rsquo;", "&rsquo;"},
-        {R"(\ldblquote)", "&ldquo;", "&ldquo;"},  {R"(\rdblquote)", "&rdquo;", "&rdquo;"},
-        {R"(\endash)", "&ndash;", "&ndash;"},     {R"(\emdash)", "&mdash;", "&mdash;"},
-        {R"(\~)", "&nbsp;", "&nbsp;"},            {R"(\_)", "&#8209;", "&#8209;"},
-        {R"(\-)", "", ""},                        {R"(\enspace)", "&ensp;", "&ensp;"},
-        {R"(\emspace)", "&emsp;", "&emsp;"},      {R"(\qmspace)", "&#8197;", "&#8197;"},
-        {R"(\zwj)", "&zwj;", "&zwj;"},            {R"(\zwnj)", "&zwnj;", "&zwnj;"},
-        {R"(\line)", "<br>", "<br>\r\n"},          {R"(\row)", "<br>", "<br>\r\n"},
+        {R"(\lquote)", "&lsquo;", "&lsquo;"},
+        {R"(\rquote)", "&rsquo;", "&rsquo;"},
+        {R"(\ldblquote)", "&ldquo;", "&ldquo;"},
+        {R"(\rdblquote)", "&rdquo;", "&rdquo;"},
+        {R"(\endash)", "&ndash;", "&ndash;"},
+        {R"(\emdash)", "&mdash;", "&mdash;"},
+        {R"(\~)", "&nbsp;", "&nbsp;"},
+        {R"(\_)", "&#8209;", "&#8209;"},
+        {R"(\-)", "", ""},
+        {R"(\enspace)", "&ensp;", "&ensp;"},
+        {R"(\emspace)", "&emsp;", "&emsp;"},
+        {R"(\qmspace)", "&#8197;", "&#8197;"},
+        {R"(\zwj)", "&zwj;", "&zwj;"},
+        {R"(\zwnj)", "&zwnj;", "&zwnj;"},
+        {R"(\line)", "<br>", "<br>\r\n"},
+        {R"(\row)", "<br>", "<br>\r\n"},
         {R"(\cell)", "\t", "\t"},
     };
     for (const Word& w : words) {
@@ -94,7 +102,8 @@ TEST(Words, CharacterWords) {
         // As fallback of a "\u" character a word is skipped whole, reply and all.
         {R"(it\uc1\u8217\rquote s)", "it&#8217;s"},
         {R"(it\rquote\uc1\u8217?s)", "it&rsquo;&#8217;s"},
-        {R"(\uc2\u8217\~x yz)", "&#8217;z"},
+        // A symbol word is one fallback character, and the space after its text another.
+        {R"(\uc2\u8217\~x yz)", "&#8217;yz"},
         // Words are matched in full: table and paragraph words with longer names add nothing;
         // "\bullet" keeps its list meaning.
         {R"(a\cellx1440 b\rowd c\linex d\rquotes e\endashes f)", "abcdef"},
