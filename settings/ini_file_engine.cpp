@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "common/text_encoding.h"
@@ -409,7 +410,10 @@ std::optional<Text<C>> Edit(View<C> file, std::string_view section, NullableByte
         return out;
     }
     out.append(file);
-    if (!out.empty() && out.back() != C('\n') && out.back() != C('\r')) {
+    // Windows starts a section added to a UTF-16LE file holding only its byte order mark
+    // with a line end, as it does after a last line without one.
+    const bool unicodeAndEmpty = std::is_same_v<C, char16_t> && out.empty();
+    if (unicodeAndEmpty || (!out.empty() && out.back() != C('\n') && out.back() != C('\r'))) {
         AppendAscii(out, "\r\n");
     }
     out.push_back(C('['));

@@ -21,7 +21,8 @@
 // Writes change only the lines concerned and keep the rest of the file byte for byte. Names are
 // written trimmed of spaces, values as given; new lines end with CR LF, and so does a rewritten
 // last line. A new key goes right after the last key line of its section (before the comments
-// that follow it), a new section at the end of the file. Deleting a section keeps its comments.
+// that follow it), a new section at the end of the file (after a CR LF in a UTF-16LE file
+// that holds only its byte order mark). Deleting a section keeps its comments.
 // The file is replaced in one step (a temporary file in its folder, renamed over it), so a
 // failed write leaves the previous file as it was.
 #pragma once

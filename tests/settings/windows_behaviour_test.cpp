@@ -142,7 +142,8 @@ const Case kCases[] = {
      Utf16Le(u"[S]\r\nk=caf\u00E9 \u4E2D\r\n;\u4E2D\r\n[T]\r\nt=1\r\n")},
     {15, kUnicode, Op::kDeleteSection, "S", kNull, kNull, Utf16Le(u";\u4E2D\r\n")},
     {15, Utf16Le(u"[\u4E2D]\r\n[A]"), Op::kReadSections, kNull, kNull, "d", "?\0A\0"s},
-    {15, Utf16Le(u""), Op::kWrite, "S", "k", "v", Utf16Le(u"[S]\r\nk=v\r\n")},
+    // A new section in a file holding only the mark starts with a line end.
+    {15, Utf16Le(u""), Op::kWrite, "S", "k", "v", Utf16Le(u"\r\n[S]\r\nk=v\r\n")},
     // Any other file is ANSI bytes, whatever mark it begins with.
     {16, "\xEF\xBB\xBF[A]\r\na=1\r\n[B]\r\nb=2\r\n", Op::kRead, "A", "a", "d", "d"},
     {16, "\xEF\xBB\xBF[A]\r\na=1\r\n[B]\r\nb=2\r\n", Op::kRead, "B", "b", "d", "2"},
