@@ -1,5 +1,6 @@
 #include "barcode/code128.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -50,10 +51,8 @@ class Encoder {
     }
 
     std::u16string Run() {
-        for (int code : codes_) {
-            if (!IsAcceptedCode(code)) {
-                return {};
-            }
+        if (std::find_if_not(codes_.begin(), codes_.end(), IsAcceptedCode) != codes_.end()) {
+            return {};
         }
         std::vector<int> out;
         out.reserve(codes_.size() + 8);
@@ -127,6 +126,15 @@ class Encoder {
 };
 
 }  // namespace
+
+size_t FirstRejectedCharacter(std::u16string_view chaine) {
+    for (size_t i = 0; i < chaine.size(); ++i) {
+        if (!IsAcceptedCode(AnsiCodeOf(chaine[i]))) {
+            return i;
+        }
+    }
+    return std::u16string_view::npos;
+}
 
 std::u16string EncodeCode128(std::u16string_view chaine) {
     if (chaine.empty()) {

@@ -111,8 +111,9 @@ Outcome Process(const Job& job, const BatchOptions& options) {
             writeAfterStart(end);
         };
         if (job.output.empty()) {
-            if (!WriteStandardOutput(produce)) {
-                return fail(kExitUnreadable, "plenq-zorvik: cannot write standard output\n");
+            if (!WriteStandardOutput(produce, &reason)) {
+                return fail(kExitUnreadable,
+                            "plenq-zorvik: " + StandardOutputFailure(reason) + "\n");
             }
             return outcome;
         }

@@ -6,6 +6,7 @@
 #include <plenq/error.h>
 
 #include "barcode/ansi_code_page.h"
+#include "barcode/code128.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/files.h"
@@ -16,19 +17,48 @@ namespace plenq::cli {
 namespace {
 
 constexpr const char* kCode128Footer =
-    "TEXT is UTF-8 and may be empty; a TEXT beginning with '-' follows '--'. The result is\n"
-    "empty when TEXT is empty or holds a character the encoder does not accept (codes 32 to\n"
-    "126 of the ANSI code page and code 198 are accepted).\n"
+    "TEXT is UTF-8 and may be empty; a TEXT beginning with '-' follows '--'. The encoder\n"
+    "accepts the characters of codes 32 to 126 of the ANSI code page (Windows-1252) and code\n"
+    "198 (\u00c6); for any other character nothing is printed and the status is 3. The result\n"
+    "is printed with a line end after it.\n"
     "\n"
-    "Exit status: 0 done; 1 usage error; 3 error 6 (Overflow) past the 16-bit limits.\n";
+    "Exit status: 0 done; 1 usage error; 2 standard output not written; 3 TEXT holds a\n"
+    "character that cannot be encoded, or error 6 (Overflow) past the 16-bit limits.\n";
+
+// The message for the first character of `text` (UTF-8) that the encoder rejects or that
+// the code page does not hold: the character, its code point and its place, counted in
+// characters from 1; empty when there is none.
+std::string RejectedMessage(std::string_view text) {
+    size_t place = 1;
+    for (size_t pos = 0; pos < text.size(); ++place) {
+        size_t length = 1;
+        const uint32_t code = DecodeUtf8Char(text, pos, length);
+        const std::string_view character = text.substr(pos, length);
+        const std::u16string units = DecodeUtf8(character);
+        // Outside the code page a character becomes '?': no error in the library, as in the
+        // original, but not what the user asked for.
+        const bool substituted = character != "?" && AnsiCodeOf(units[0]) == '?';
+        if (substituted || FirstRejectedCharacter(units) != std::u16string_view::npos) {
+            char codePoint[16];
+            std::snprintf(codePoint, sizeof codePoint, "U+%04X", static_cast<unsigned>(code));
+            const std::string shown = code == 0xFFFD ? "\xEF\xBF\xBD" : std::string(character);
+            return "code128: cannot encode '" + shown + "' (" + codePoint + ", character " +
+                   std::to_string(place) + " of TEXT)";
+        }
+        pos += length;
+    }
+    return {};
+}
 
 }  // namespace
 
 int RunCode128(const Args& args) {
-    auto app = MakeCommand("code128",
-                           "Prints the Code 128 font text of TEXT as UTF-8 on one line, as code128 "
-                           "does.",
-                           "Usage: plenq-zorvik code128 [--codes] [--] TEXT\n", kCode128Footer);
+    auto app =
+        MakeCommand("code128",
+                    "Prints the Code 128 barcode-font text of TEXT as UTF-8 on one line: the "
+                    "start, check and stop characters of a Code 128 font around TEXT, digits "
+                    "in pairs where that is shorter.",
+                    "Usage: plenq-zorvik code128 [--codes] [--] TEXT\n", kCode128Footer);
     std::string text;
     bool codes = false;
     app->add_option("TEXT", text, "the text to encode")->required();
@@ -42,8 +72,11 @@ int RunCode128(const Args& args) {
     try {
         out = EncodeCode128(std::string_view(text));
     } catch (const RunTimeError& e) {
-        std::fprintf(stderr, "plenq-zorvik: error %d: %s\n", e.number(), e.description());
-        return 3;
+        return Fail(3, "error " + std::to_string(e.number()) + ": " + e.description());
+    }
+    const std::string rejected = RejectedMessage(text);
+    if (!rejected.empty()) {
+        return Fail(3, rejected);
     }
     if (codes) {
         // The code of each character in the ANSI code page, as the font sees it.
@@ -57,11 +90,7 @@ int RunCode128(const Args& args) {
         }
     }
     out.push_back('\n');
-    if (!WriteStandardOutput({out})) {
-        std::fputs("plenq-zorvik: cannot write standard output\n", stderr);
-        return 2;
-    }
-    return 0;
+    return PrintToStandardOutput({out});
 }
 
 }  // namespace plenq::cli

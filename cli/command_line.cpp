@@ -1,10 +1,13 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
+#include <regex>
 #include <utility>
 #include <vector>
 
 #include <plenq/version.h>
+
+#include "cli/messages.h"
 
 namespace plenq::cli {
 
@@ -51,10 +54,55 @@ class HelpFormatter : public CLI::Formatter {
     std::string usage_;
 };
 
+bool IsNumberOption(const CLI::Option* option) {
+    const std::string type = option == nullptr ? "" : option->get_type_name();
+    return type == "INT" || type == "UINT" || type == "FLOAT" || type == "NUMBER";
+}
+
+// CLI11's message of a parse error in the tool's words ("unknown option '--bogus'").
+std::string ParseErrorText(const CLI::App& app, const CLI::ParseError& error) {
+    const std::string text = error.what();
+    std::smatch match;
+    static const std::regex extras("^The following arguments? (?:was|were) not expected: (\\S+)");
+    if (std::regex_search(text, match, extras)) {
+        const std::string word = match[1];
+        if (word.size() > 1 && word[0] == '-') {
+            return UnknownOption(word.substr(0, word.find('=')));
+        }
+        return "unexpected argument '" + word + "'";
+    }
+    static const std::regex conversion("^Could not convert: (\\S+) = (.*)$");
+    if (std::regex_search(text, match, conversion)) {
+        const std::string name = match[1], value = match[2];
+        if (IsNumberOption(app.get_option_no_throw(name))) {
+            return NotANumber(name, value);
+        }
+        return name + ": '" + value + "' is not a valid value";
+    }
+    static const std::regex missingValue("^(\\S+): \\d+ required \\S* ?missing$");
+    if (std::regex_search(text, match, missingValue)) {
+        return std::string(match[1]) + " needs a value";
+    }
+    static const std::regex required("^(\\S+) is required$");
+    if (std::regex_search(text, match, required)) {
+        return "missing " + std::string(match[1]);
+    }
+    static const std::regex excludes("^(\\S+) excludes (\\S+)$");
+    if (std::regex_search(text, match, excludes)) {
+        return std::string(match[1]) + " and " + std::string(match[2]) + " exclude each other";
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string VersionText() {
-    return std::string("plenq-zorvik ") + PLENQ_VERSION_STRING;
+    return std::string("plenq-zorvik ") + PLENQ_VERSION_STRING +
+           "\n"
+           "Copyright (C) 2026 the plenq_zorvik developers\n"
+           "License MIT: <https://opensource.org/licenses/MIT>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::unique_ptr<CLI::App> MakeCommand(const std::string& command, const std::string& description,
@@ -62,7 +110,7 @@ std::unique_ptr<CLI::App> MakeCommand(const std::string& command, const std::str
     auto app = std::make_unique<CLI::App>(description, "plenq-zorvik " + command);
     app->formatter(std::make_shared<HelpFormatter>(usage));
     app->set_help_flag("-h,--help", "print this help and exit");
-    app->set_version_flag("--version", VersionText(), "print the version and exit");
+    app->set_version_flag("-V,--version", VersionText(), "print the version and exit");
     app->footer(footer);
     app->option_defaults()->always_capture_default(false);
     return app;
@@ -77,19 +125,12 @@ int ParseArguments(CLI::App& app, const Args& args) {
         std::fputs(app.help().c_str(), stdout);
         return 0;
     } catch (const CLI::CallForVersion&) {
-        std::printf("%s\n", VersionText().c_str());
+        std::fputs(VersionText().c_str(), stdout);
         return 0;
     } catch (const CLI::ParseError& e) {
-        return UsageError(app.get_name().substr(sizeof "plenq-zorvik"), e.what());
+        return UsageError(app.get_name().substr(sizeof "plenq-zorvik"), ParseErrorText(app, e));
     }
     return -1;
-}
-
-int UsageError(const std::string& command, const std::string& message) {
-    std::fprintf(stderr,
-                 "plenq-zorvik %s: %s\nTry 'plenq-zorvik %s --help' for more information.\n",
-                 command.c_str(), message.c_str(), command.c_str());
-    return 1;
 }
 
 }  // namespace plenq::cli

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/messages.h"
+
 namespace plenq::cli {
 
 using Args = std::vector<std::string>;
@@ -14,9 +16,5 @@ int RunHtml(const Args& args);
 int RunText(const Args& args);
 int RunCode128(const Args& args);
 int RunIni(const Args& args);
-
-// Reports a usage error of `command` ("html", "ini read", ...) on standard error with a pointer
-// to its help; returns the usage exit status.
-int UsageError(const std::string& command, const std::string& message);
 
 }  // namespace plenq::cli

@@ -9,6 +9,33 @@
 
 namespace plenq::cli {
 
+std::string UnknownHtmlMarker(std::string_view options) {
+    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+    size_t i = 0;
+    while (i < options.size()) {
+        const std::string_view rest = options.substr(i);
+        if (separator(options[i])) {
+            ++i;
+        } else if (rest.starts_with("+CR") || rest.starts_with("-FF")) {
+            i += 3;
+        } else if (rest.starts_with("-ESC")) {
+            i += 4;
+        } else if (rest.starts_with("+F=")) {
+            i += 3;
+            while (i < options.size() && options[i] >= '0' && options[i] <= '9') {
+                ++i;
+            }
+        } else {
+            size_t end = i;
+            while (end < options.size() && !separator(options[end])) {
+                ++end;
+            }
+            return std::string(options.substr(i, end - i));
+        }
+    }
+    return {};
+}
+
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";

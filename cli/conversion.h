@@ -35,6 +35,11 @@ void ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& setti
 void ExtractDocumentText(std::string_view bytes, const ConversionSettings& settings,
                          const std::function<bool(std::string_view)>& write);
 
+// The first word of an html options string that is not a marker (+CR, +F= and its digits,
+// -FF, -ESC; markers may follow each other or be separated by spaces or commas), or empty.
+// The library ignores such words, as the legacy component did; the tool refuses them.
+std::string UnknownHtmlMarker(std::string_view options);
+
 // What comes before and after the fragment in a standalone page titled `title` (UTF-8).
 std::string PageStart(std::string_view title);
 std::string_view PageEnd();

@@ -31,7 +31,8 @@ constexpr const char* kOutputs =
     "read or an output not written; 3 a conversion failed. When several apply, 2 wins over 3.\n";
 
 constexpr const char* kHtmlMarkers =
-    "The --options STRING holds markers, anywhere, in any order, case-sensitive:\n"
+    "The --options STRING holds markers, in any order, case-sensitive, separated by spaces,\n"
+    "commas or nothing; any other word in it is a usage error:\n"
     "  +CR    a line break (CR LF) after each <br> and </li>\n"
     "  +F=N   font size N is the default size: left out of font tags (N up to 32767)\n"
     "  -FF    no font faces in font tags\n"
@@ -52,10 +53,11 @@ int RunConvert(Target target, const Args& args) {
     options.conversion.target = target;
     auto app =
         MakeCommand(command,
-                    html ? "Converts RTF documents to HTML fragments (UTF-8), as RTF_TO_HTML "
-                           "does."
-                         : "Extracts the plain text of RTF documents (UTF-8), as RTF_TO_TXT "
-                           "does.",
+                    html ? "Converts RTF documents to HTML fragments (UTF-8): the text with its "
+                           "bold, italic, underline, fonts, colours, alignment, lists and line "
+                           "breaks as HTML tags, without <html> or <body> unless --standalone."
+                         : "Extracts the plain text of RTF documents (UTF-8): the text without "
+                           "formatting, one line per paragraph.",
                     html ? kHtmlUsage : kTextUsage, Footer(target));
 
     app->add_option("FILE", options.inputs,
@@ -82,8 +84,7 @@ int RunConvert(Target target, const Args& args) {
     app->add_option("--encoding", encoding, "how input bytes are read (default cp1252)")
         ->option_text("cp1252|utf-8");
     if (html) {
-        app->add_option("--options", options.conversion.options,
-                        "options of RTF_TO_HTML (markers below)")
+        app->add_option("--options", options.conversion.options, "conversion markers (below)")
             ->option_text("STRING");
         app->add_flag("--standalone", options.conversion.standalone,
                       "write a complete HTML page (UTF-8, titled with the file name)");
@@ -101,6 +102,10 @@ int RunConvert(Target target, const Args& args) {
         return parsed;
     }
     options.warn = !noWarn;
+    const std::string unknown = UnknownHtmlMarker(options.conversion.options);
+    if (!unknown.empty()) {
+        return UsageError(command, "--options: unknown marker '" + unknown + "'");
+    }
     const std::string lowerEncoding = AsciiLower(encoding);
     if (lowerEncoding == "cp1252" || lowerEncoding == "windows-1252") {
         options.conversion.encoding = InputEncoding::kWindows1252;

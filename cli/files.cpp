@@ -24,6 +24,8 @@
 #include <unistd.h>
 #endif
 
+#include "cli/messages.h"
+
 namespace plenq::cli {
 
 namespace fs = std::filesystem;
@@ -60,7 +62,7 @@ void FileBytes::Unmap::operator()(char* start) const {
 namespace {
 
 std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
+    return SystemErrorText(error);
 }
 
 #ifdef _WIN32
@@ -532,25 +534,41 @@ WriteResult WriteFileReplacing(const std::string& target, const Producer& produc
 #endif
 }
 
-bool WriteStandardOutput(std::initializer_list<std::string_view> pieces) {
-    return WriteStandardOutput([&pieces](const PieceWriter& write) {
-        for (std::string_view piece : pieces) {
-            write(piece);
-        }
-    });
+bool WriteStandardOutput(std::initializer_list<std::string_view> pieces, std::string* reason) {
+    return WriteStandardOutput(
+        [&pieces](const PieceWriter& write) {
+            for (std::string_view piece : pieces) {
+                if (!write(piece)) {
+                    return;
+                }
+            }
+        },
+        reason);
 }
 
-bool WriteStandardOutput(const Producer& produce) {
+bool WriteStandardOutput(const Producer& produce, std::string* reason) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     bool ok = true;
-    produce([&ok](std::string_view piece) {
-        ok = ok &&
-             (piece.empty() || std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size());
+    int error = 0;
+    produce([&ok, &error](std::string_view piece) {
+        if (ok && !piece.empty()) {
+            errno = 0;
+            ok = std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+            error = errno;
+        }
         return ok;
     });
-    return std::fflush(stdout) == 0 && ok;
+    errno = 0;
+    if (std::fflush(stdout) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok && reason != nullptr) {
+        *reason = SystemErrorText(error);
+    }
+    return ok;
 }
 
 void RemoveTemporaryFilesOnInterrupt() {

@@ -60,9 +60,11 @@ WriteResult WriteFileReplacing(const std::string& target,
 WriteResult WriteFileReplacing(const std::string& target, const Producer& produce, bool replace,
                                std::string& reason);
 
-// Writes the pieces to standard output (binary on Windows) and flushes it.
-bool WriteStandardOutput(std::initializer_list<std::string_view> pieces);
-bool WriteStandardOutput(const Producer& produce);
+// Writes the pieces to standard output (binary on Windows) and flushes it. On failure
+// `reason`, when given, says why.
+bool WriteStandardOutput(std::initializer_list<std::string_view> pieces,
+                         std::string* reason = nullptr);
+bool WriteStandardOutput(const Producer& produce, std::string* reason = nullptr);
 
 // From now on an interrupt (Ctrl+C, SIGTERM, SIGHUP, a closed console) removes the temporary
 // files being written before the process ends.

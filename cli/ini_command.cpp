@@ -1,4 +1,4 @@
-// plenq-zorvik ini read|write ...: one INI setting per call, as LeseINI and SchreibeINI.
+// plenq-zorvik ini read|write ...: one INI setting per call.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/files.h"
+#include "settings/ini_settings.h"
 
 namespace plenq::cli {
 
@@ -38,34 +39,44 @@ std::string Usage(const std::string& forms) {
     return usage;
 }
 
-constexpr const char* kIniNotes =
-    "read prints the value of KEY in SECTION, or DEFAULT when there is none; --keys prints\n"
-    "the first key name of SECTION and --sections the first section name instead. write sets\n"
-    "KEY in SECTION to VALUE, creating the file and the section as needed; --delete-key and\n"
-    "--delete-section remove a key or a whole section.\n"
-    "\n"
-    "Arguments are UTF-8; values are stored as Windows-1252 bytes (the ANSI code page on\n"
+constexpr const char* kReadNotes =
+    "Prints the value of KEY in SECTION of FILE, or DEFAULT when there is none (empty when\n"
+    "left out); --keys prints the first key name of SECTION and --sections the first section\n"
+    "name instead. A value read is at most 1023 bytes, printed as UTF-8 on one line. A missing\n"
+    "file reads as an empty one.\n"
+    "\n";
+
+constexpr const char* kWriteNotes =
+    "Sets KEY in SECTION of FILE to VALUE, creating the file and the section as needed;\n"
+    "--delete-key removes a key and --delete-section a whole section with its keys (in a\n"
+    "missing file both create it empty). Only the lines concerned change: names are written\n"
+    "without the spaces around them, values as given, a new key after the last key of its\n"
+    "section, a new section at the end. The file is replaced in one step, so a write that\n"
+    "fails leaves it as it was, and the reason is printed.\n"
+    "\n";
+
+constexpr const char* kFileNotes =
+    "Arguments are UTF-8; texts are stored as Windows-1252 bytes (the ANSI code page on\n"
     "Windows), so other characters do not survive. Section and key names match without regard\n"
-    "to case. A value read is at most 1023 bytes, printed as UTF-8 on one line; DEFAULT is\n"
-    "empty when left out. Write failures (for instance a missing folder) are not reported.\n"
-    "On Windows a FILE without a folder is taken from the Windows folder, as the system's\n"
-    "profile functions do; elsewhere from the current folder.\n"
-    "Off Windows the file is handled as Windows' own profile functions handle it: only the lines\n"
-    "concerned change; spaces around names are dropped, values are stored as given; lines\n"
-    "starting with ';' are comments; '[]' is a section and lines before the first header\n"
-    "belong to none; a header name ends at the first ']', which may be missing; a new key goes\n"
-    "after the last key of its section; deleting in a missing file creates it empty.\n"
-    "Encoding: a file that begins with the UTF-16LE byte order mark is read and written as\n"
-    "UTF-16LE, its texts passing through Windows-1252; any other file, UTF-8 with a byte order\n"
-    "mark included, is Windows-1252 bytes. A write replaces the file in one step and leaves\n"
-    "it unchanged when it fails.\n"
+    "to case. On Windows a FILE without a folder is taken from the Windows folder, as the\n"
+    "system's profile functions do; elsewhere from the current folder.\n"
+    "The file is read as Windows' own profile functions read it: lines starting with ';' are\n"
+    "comments; '[]' is a section and lines before the first header belong to none; a header\n"
+    "name ends at the first ']', which may be missing. A file that begins with the UTF-16LE\n"
+    "byte order mark is read and written as UTF-16LE, its texts passing through\n"
+    "Windows-1252; any other file, UTF-8 with a byte order mark included, is Windows-1252\n"
+    "bytes.\n"
     "A word beginning with '-' that is not an option follows '--'.\n"
-    "\n"
-    "Exit status: 0 done; 1 usage error.\n";
+    "\n";
+
+constexpr const char* kReadStatus =
+    "Exit status: 0 done; 1 usage error; 2 standard output not written.\n";
+constexpr const char* kWriteStatus =
+    "Exit status: 0 done; 1 usage error; 2 the file not written.\n";
 
 int Read(const Args& args) {
-    auto app = MakeCommand("ini read", "Reads one value of an INI file, as LeseINI does.",
-                           Usage(kReadForms), kIniNotes);
+    auto app = MakeCommand("ini read", "Reads one value, or a name, of an INI file.",
+                           Usage(kReadForms), std::string(kReadNotes) + kFileNotes + kReadStatus);
     std::vector<std::string> words;
     bool keys = false;
     bool sections = false;
@@ -89,18 +100,13 @@ int Read(const Args& args) {
         words.size() > named ? std::string_view(words[named]) : std::string_view();
     std::string out = ReadIniSetting(words[0], section, key, defaultText);
     out.push_back('\n');
-    if (!WriteStandardOutput({out})) {
-        std::fputs("plenq-zorvik: cannot write standard output\n", stderr);
-        return 2;
-    }
-    return 0;
+    return PrintToStandardOutput({out});
 }
 
 int Write(const Args& args) {
-    auto app = MakeCommand("ini write",
-                           "Writes or removes one value of an INI file, as SchreibeINI "
-                           "does.",
-                           Usage(kWriteForms), kIniNotes);
+    auto app =
+        MakeCommand("ini write", "Writes or removes one value, or a section, of an INI file.",
+                    Usage(kWriteForms), std::string(kWriteNotes) + kFileNotes + kWriteStatus);
     std::vector<std::string> words;
     bool deleteKey = false;
     bool deleteSection = false;
@@ -116,12 +122,11 @@ int Write(const Args& args) {
     if (words.size() != expected) {
         return UsageError("ini write", "expected " + std::to_string(expected) + " arguments");
     }
-    if (deleteSection) {
-        WriteIniSetting(words[0], words[1], std::nullopt, std::nullopt);
-    } else if (deleteKey) {
-        WriteIniSetting(words[0], words[1], words[2], std::nullopt);
-    } else {
-        WriteIniSetting(words[0], words[1], words[2], words[3]);
+    const NullableUtf8 key = deleteSection ? std::nullopt : NullableUtf8(words[2]);
+    const NullableUtf8 value = deleteSection || deleteKey ? std::nullopt : NullableUtf8(words[3]);
+    std::string reason;
+    if (!TryWriteIniSetting(words[0], words[1], key, value, reason)) {
+        return Fail(2, words[0] + ": cannot write: " + reason);
     }
     return 0;
 }
@@ -135,10 +140,13 @@ int RunIni(const Args& args) {
     if (!args.empty() && args[0] == "write") {
         return Write(Args(args.begin() + 1, args.end()));
     }
-    auto app = MakeCommand("ini",
-                           "Reads or writes one value of an INI file, as LeseINI and "
-                           "SchreibeINI do.",
-                           Usage(std::string(kReadForms) + kWriteForms), kIniNotes);
+    auto app =
+        MakeCommand("ini", "Reads or writes one setting of an INI file.",
+                    Usage(std::string(kReadForms) + kWriteForms),
+                    "'plenq-zorvik ini read --help' and 'plenq-zorvik ini write --help' "
+                    "say more.\n\n" +
+                        std::string(kFileNotes) +
+                        "Exit status: 0 done; 1 usage error; 2 output or file not written.\n");
     if (args.empty()) {
         return UsageError("ini", "expected read or write");
     }

@@ -25,15 +25,15 @@ constexpr const char* kUsage =
     "Usage: plenq-zorvik COMMAND [OPTIONS] [ARGUMENTS]\n"
     "\n"
     "Commands:\n"
-    "  html      RTF documents to HTML fragments (or pages), as RTF_TO_HTML\n"
-    "  text      plain text of RTF documents, as RTF_TO_TXT\n"
-    "  code128   Code 128 font text of a string, as code128\n"
-    "  ini       read or write one INI setting, as LeseINI and SchreibeINI\n"
+    "  html      convert RTF documents to HTML fragments (or whole pages)\n"
+    "  text      extract the plain text of RTF documents\n"
+    "  code128   print the Code 128 barcode-font text of a string\n"
+    "  ini       read or write one setting of an INI file\n"
     "  help      help of a command ('plenq-zorvik help html')\n"
     "\n"
     "Options:\n"
-    "  -h, --help   print this help and exit\n"
-    "  --version    print the version and exit\n"
+    "  -h, --help      print this help and exit\n"
+    "  -V, --version   print the version and exit\n"
     "\n"
     "html and text convert many files at once: 'plenq-zorvik html -r --out-dir OUT DIR'.\n"
     "'plenq-zorvik COMMAND --help' lists the options of COMMAND; 'man plenq-zorvik' has it all.\n";
@@ -77,11 +77,39 @@ Command FindCommand(const std::string& name) {
 }
 
 int UnknownCommand(const std::string& name) {
-    std::fprintf(stderr,
-                 "plenq-zorvik: unknown command '%s'\n"
-                 "Try 'plenq-zorvik --help' for the list of commands.\n",
-                 name.c_str());
-    return 1;
+    return plenq::cli::UsageError("", "unknown command '" + name + "'");
+}
+
+int Run(const plenq::cli::Args& all) {
+    if (all.size() < 2) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    const std::string& name = all[1];
+    if (name == "--help" || name == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (name == "--version" || name == "-V") {
+        std::fputs(plenq::cli::VersionText().c_str(), stdout);
+        return 0;
+    }
+    if (name == "help") {
+        if (all.size() == 2) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        const Command command = FindCommand(all[2]);
+        return command != nullptr ? command({"--help"}) : UnknownCommand(all[2]);
+    }
+    if (name.size() > 1 && name[0] == '-') {
+        return plenq::cli::UsageError("", plenq::cli::UnknownOption(name));
+    }
+    const Command command = FindCommand(name);
+    if (command == nullptr) {
+        return UnknownCommand(name);
+    }
+    return command(plenq::cli::Args(all.begin() + 2, all.end()));
 }
 
 }  // namespace
@@ -94,31 +122,6 @@ int main(int argc, char** argv) {
     // document converted on every core holds much more than the few chunks in flight.
     mallopt(M_MMAP_THRESHOLD, 256 << 10);
 #endif
-    const plenq::cli::Args all = Utf8Arguments(argc, argv);
-    if (all.size() < 2) {
-        std::fputs(kUsage, stderr);
-        return 1;
-    }
-    const std::string& name = all[1];
-    if (name == "--help" || name == "-h") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (name == "--version") {
-        std::printf("%s\n", plenq::cli::VersionText().c_str());
-        return 0;
-    }
-    if (name == "help") {
-        if (all.size() == 2) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        const Command command = FindCommand(all[2]);
-        return command != nullptr ? command({"--help"}) : UnknownCommand(all[2]);
-    }
-    const Command command = FindCommand(name);
-    if (command == nullptr) {
-        return UnknownCommand(name);
-    }
-    return command(plenq::cli::Args(all.begin() + 2, all.end()));
+    // Whatever a command printed reaches standard output, or the run fails.
+    return plenq::cli::FinishStandardOutput(Run(Utf8Arguments(argc, argv)));
 }

@@ -28,12 +28,12 @@ _plenq_zorvik() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     local command=${COMP_WORDS[1]}
-    local common="-h --help --version"
+    local common="-h --help -V --version"
     local convert="-o --output --out-dir -r --recursive -f --force -j --jobs --fail-fast
         -q --quiet -v --verbose --no-warn --encoding"
 
     if ((COMP_CWORD == 1)); then
-        _plenq_zorvik_words "html text code128 ini help --help --version" "$cur"
+        _plenq_zorvik_words "html text code128 ini help -h --help -V --version" "$cur"
         return
     fi
     case $command in

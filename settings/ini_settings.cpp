@@ -1,5 +1,8 @@
 #include "settings/ini_settings.h"
 
+#include <cerrno>
+#include <system_error>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -81,10 +84,17 @@ ini::NullableBytes ViewOf(const std::optional<std::string>& bytes) {
 
 #ifdef _WIN32
 
-void WriteIniSetting(NullableText file, NullableText section, NullableText key,
-                     NullableText value) {
+bool TryWriteIniSetting(NullableText file, NullableText section, NullableText key,
+                        NullableText value, std::string& reason) {
     const auto f = ToAnsi(file), s = ToAnsi(section), k = ToAnsi(key), v = ToAnsi(value);
-    WritePrivateProfileStringA(PointerOf(s), PointerOf(k), PointerOf(v), PointerOf(f));
+    SetLastError(ERROR_SUCCESS);
+    if (WritePrivateProfileStringA(PointerOf(s), PointerOf(k), PointerOf(v), PointerOf(f))) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    reason = error != ERROR_SUCCESS ? std::system_category().message(static_cast<int>(error))
+                                    : "the file cannot be written";
+    return false;
 }
 
 std::u16string ReadIniSetting(NullableText file, NullableText section, NullableText key,
@@ -100,10 +110,15 @@ std::u16string ReadIniSetting(NullableText file, NullableText section, NullableT
 
 #else
 
-void WriteIniSetting(NullableText file, NullableText section, NullableText key,
-                     NullableText value) {
+bool TryWriteIniSetting(NullableText file, NullableText section, NullableText key,
+                        NullableText value, std::string& reason) {
     const auto f = ToPath(file), s = ToAnsi(section), k = ToAnsi(key), v = ToAnsi(value);
-    ini::WriteString(ViewOf(s), ViewOf(k), ViewOf(v), ViewOf(f));
+    errno = 0;
+    if (ini::WriteString(ViewOf(s), ViewOf(k), ViewOf(v), ViewOf(f))) {
+        return true;
+    }
+    reason = errno != 0 ? std::generic_category().message(errno) : "the file cannot be written";
+    return false;
 }
 
 std::u16string ReadIniSetting(NullableText file, NullableText section, NullableText key,
@@ -117,5 +132,11 @@ std::u16string ReadIniSetting(NullableText file, NullableText section, NullableT
 }
 
 #endif
+
+void WriteIniSetting(NullableText file, NullableText section, NullableText key,
+                     NullableText value) {
+    std::string ignored;
+    TryWriteIniSetting(file, section, key, value, ignored);
+}
 
 }  // namespace plenq

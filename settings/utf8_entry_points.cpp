@@ -24,10 +24,16 @@ NullableText View(const std::optional<std::u16string>& text) {
 
 }  // namespace
 
+bool TryWriteIniSetting(NullableUtf8 file, NullableUtf8 section, NullableUtf8 key,
+                        NullableUtf8 value, std::string& reason) {
+    const auto f = Decoded(file), s = Decoded(section), k = Decoded(key), v = Decoded(value);
+    return TryWriteIniSetting(View(f), View(s), View(k), View(v), reason);
+}
+
 void WriteIniSetting(NullableUtf8 file, NullableUtf8 section, NullableUtf8 key,
                      NullableUtf8 value) {
-    const auto f = Decoded(file), s = Decoded(section), k = Decoded(key), v = Decoded(value);
-    WriteIniSetting(View(f), View(s), View(k), View(v));
+    std::string ignored;
+    TryWriteIniSetting(file, section, key, value, ignored);
 }
 
 std::string ReadIniSetting(NullableUtf8 file, NullableUtf8 section, NullableUtf8 key,

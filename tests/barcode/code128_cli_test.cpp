@@ -28,7 +28,8 @@ TEST(Code128Command, OutputsAndStatuses) {
          "B' --codes",
          0, "204,65,198,66,55,206\n"},
         {"code128 ''", 0, "\n"},
-        {"code128 --codes '\xC3\xA9'", 0, "\n"},
+        {"code128 --codes '\xC3\xA9'", 3,
+         "plenq-zorvik: code128: cannot encode '\xC3\xA9' (U+00E9, character 1 of TEXT)\n"},
         {"code128 --codes -- --codes", 0, "204,45,45,99,111,100,101,115,70,206\n"},
         {"code128 \"$(printf 'z%.0s' $(seq 365))\"", 3, "plenq-zorvik: error 6: Overflow\n"},
     };

@@ -87,9 +87,9 @@ def test_usage_errors_do_nothing(tmp_path):
         r = run(*args)
         assert r.status == 1, (args, r)
         assert r.out == b""
-        assert r.err.startswith(f"plenq-zorvik {args[0]}: "), r.err
+        assert r.err.startswith("plenq-zorvik: "), r.err
         assert message in r.err, (args, r.err)
-        assert f"Try 'plenq-zorvik {args[0]} --help'" in r.err
+        assert r.err.endswith(f" (try 'plenq-zorvik {args[0]} --help')\n"), r.err
         assert not out.exists()
 
 

@@ -36,13 +36,21 @@ def test_help_of_every_command(tmp_path, command):
     text = r.out.decode()
     assert f"Usage: plenq-zorvik {command}" in text
     names = options_in_help(text)
-    assert {"-h", "--help", "--version"} <= set(names)
+    assert {"-h", "--help", "-V", "--version"} <= set(names)
+    # What a command does, in words a new user knows.
+    for legacy in ["RTF_TO_HTML", "RTF_TO_TXT", "LeseINI", "SchreibeINI", "as code128"]:
+        assert legacy not in text, (command, legacy)
     if command in ("html", "text"):
         assert {"-o", "--output", "--out-dir", "-r", "-f", "--force", "-j", "--jobs"} <= set(names)
         assert "Exit status:" in text
     if command == "html":
         for marker in ["+CR", "+F=N", "-FF", "-ESC"]:
             assert re.search(rf"^  {re.escape(marker)} +\S", text, re.M), marker
+    # Each of ini's modes describes itself, not the other.
+    if command == "ini read":
+        assert "Prints the value of KEY" in text and "Sets KEY" not in text
+    if command == "ini write":
+        assert "Sets KEY" in text and "Prints the value of KEY" not in text
     assert run("help", command.split()[0]).status == 0
     if command in ("html", "text", "code128"):
         assert run("help", command).out == r.out
@@ -59,11 +67,18 @@ def test_top_level_help_and_version():
     assert (bare.status, bare.out) == (1, b"") and "Usage: plenq-zorvik COMMAND" in bare.err
     unknown = run("convert")
     assert unknown.status == 1 and "unknown command 'convert'" in unknown.err
+    # The GNU form: name and version, copyright, licence, no warranty.
+    first = run("--version")
+    lines = first.out.decode().splitlines()
+    assert first.out.endswith(b"\n") and len(lines) >= 4
+    assert lines[1].startswith("Copyright (C) ") and lines[2].startswith("License ")
+    assert "NO WARRANTY" in lines[-1]
     for args in [[], ["html"], ["text"], ["code128"], ["ini"], ["ini", "read"]]:
-        r = run(*args, "--version")
-        assert (r.status, r.err) == (0, "")
-        if version:
-            assert r.out == f"plenq-zorvik {version}\n".encode(), args
+        for flag in ["--version", "-V"]:
+            r = run(*args, flag)
+            assert (r.status, r.err, r.out) == (0, "", first.out), (args, flag)
+    if version:
+        assert lines[0] == f"plenq-zorvik {version}"
 
 
 def complete(words):
