@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [SECONDS]   each program for SECONDS (default 60), all at once, but no more
 #                               than PLENQ_FUZZ_JOBS (default 6) programs at a time
 # The inputs each program keeps grow in build-fuzz/fuzz-work/PROGRAM/corpus from run to run;
-# the RTF programs also start from the documents of ../shared/corpus (read in place). Prints
+# the RTF programs also start from the documents of ../shared/corpus, the message reader from
+# ../shared/corpus-email (read in place). Prints
 # per program the executions per second and the coverage reached, and fails on any finding,
 # whose input is left in build-fuzz/fuzz-work/PROGRAM/findings/ (minimise it with
 # `build-fuzz/fuzz/PROGRAM -minimize_crash=1 -runs=100000 FILE`).
@@ -32,6 +33,9 @@ programs=(
   "ini_settings ini 4096 -"
   "code128 code128 1024 -"
   "text_decoding - 4096 -"
+  "decompress_rtf - 8192 -"
+  "deencapsulate rtf 8192 -"
+  "read_msg - 65536 mail"
 )
 work="$PWD/build-fuzz/fuzz-work"
 mkdir -p "$work"
@@ -46,6 +50,7 @@ run() {
   local dirs=("$dir/corpus")
   if [ -d "fuzz/seeds/$name" ]; then dirs+=("fuzz/seeds/$name"); fi
   if [ "$seeds" = corpus ] && [ -d "$shared/corpus" ]; then dirs+=("$shared/corpus"); fi
+  if [ "$seeds" = mail ] && [ -d "$shared/corpus-email" ]; then dirs+=("$shared/corpus-email"); fi
   if "build-fuzz/fuzz/${name}_fuzzer" "${args[@]}" "${dirs[@]}" >"$dir/log" 2>&1; then
     echo ok >"$dir/result"
   else

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/entry_point_checks.h"
+#include "fuzz/mail_checks.h"
 
 namespace plenq::fuzz {
 namespace {
@@ -27,6 +28,9 @@ const Program kPrograms[] = {
     {"ini_settings", CheckIniSettings},
     {"code128", CheckCode128},
     {"text_decoding", CheckTextDecoding},
+    {"decompress_rtf", CheckDecompressRtf},
+    {"deencapsulate", CheckDeencapsulate},
+    {"read_msg", CheckReadMessage},
 };
 
 std::string ReadBytes(const std::filesystem::path& path) {
@@ -65,6 +69,30 @@ INSTANTIATE_TEST_SUITE_P(FuzzChecks, CorpusDocuments,
                          [](const testing::TestParamInfo<Program>& info) {
                              return std::string(info.param.name);
                          });
+
+// The mail readers' checks on the mail corpus: its messages, its streams, and the seeds.
+TEST(FuzzChecks, MailCorpusPasses) {
+    const std::filesystem::path corpus = PLENQ_MAIL_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus)) {
+        GTEST_SKIP() << "no mail corpus at " << corpus;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".msg") {
+            ExpectChecksPass(CheckReadMessage, entry.path());
+        } else if (extension == ".lzfu") {
+            ExpectChecksPass(CheckDecompressRtf, entry.path());
+        }
+    }
+    const std::filesystem::path seeds = std::filesystem::path(PLENQ_SOURCE_DIR) / "fuzz/seeds";
+    for (const Program& p : kPrograms) {
+        if (std::filesystem::is_directory(seeds / p.name)) {
+            for (const auto& entry : std::filesystem::directory_iterator(seeds / p.name)) {
+                ExpectChecksPass(p.check, entry.path());
+            }
+        }
+    }
+}
 
 TEST(FuzzChecks, EarlierFindingsPass) {
     const std::filesystem::path findings =
