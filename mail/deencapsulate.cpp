@@ -20,6 +20,8 @@ namespace {
 constexpr int kMaxTokensForMark = 10;
 // Parameters past this many digits are cut (the RTF limit is a 32-bit number).
 constexpr int kMaxDigits = 10;
+// The value of a parameter with more digits than that.
+constexpr long long kTooLarge = 99999999999LL;
 
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -33,7 +35,7 @@ struct Word {
     std::string_view name;  // the letters, or the one symbol character
     bool symbol = false;
     bool hasParameter = false;
-    long parameter = 0;
+    long long parameter = 0;
     size_t end = 0;  // just past the word and its delimiting space
 };
 
@@ -64,10 +66,12 @@ Word ReadWord(std::string_view rtf, size_t pos) {
     if (i < rtf.size() && IsDigit(rtf[i])) {
         word.hasParameter = true;
         int digits = 0;
-        long value = 0;
+        long long value = 0;
         while (i < rtf.size() && IsDigit(rtf[i])) {
             if (digits++ < kMaxDigits) {
                 value = value * 10 + (rtf[i] - '0');
+            } else {
+                value = kTooLarge;
             }
             ++i;
         }
@@ -235,9 +239,11 @@ class Deencapsulator {
             groupStart = false;
             if (!word.symbol && word.name == "bin") {
                 // Binary data: its bytes are one unit, never read as RTF.
-                const size_t length = word.hasParameter && word.parameter > 0
-                                          ? static_cast<size_t>(word.parameter)
-                                          : 0;
+                // A negative count or one beyond 32 bits gives no data.
+                const size_t length =
+                    word.hasParameter && word.parameter > 0 && word.parameter <= 0xFFFFFFFFLL
+                        ? static_cast<size_t>(word.parameter)
+                        : 0;
                 pos += std::min(length, n - pos);
                 continue;
             }
@@ -312,7 +318,7 @@ class Deencapsulator {
         }
     }
 
-    int FontCodePage(long font) const {
+    int FontCodePage(long long font) const {
         const auto it = fonts_.find(font);
         return it == fonts_.end() || it->second == 0 ? documentCodePage_ : it->second;
     }
@@ -380,7 +386,7 @@ class Deencapsulator {
         } else if (name == "line") {
             Literal("\r\n");
         } else if (name == "u" && word.hasParameter) {
-            long value = word.parameter;
+            long long value = word.parameter;
             if (value < 0) {
                 value += 65536;
             }
@@ -445,8 +451,8 @@ class Deencapsulator {
     std::string_view rtf_;
     std::string out_;
     std::vector<Group> stack_;
-    std::unordered_map<long, int> fonts_;  // font number to code page (0: the document's)
-    long currentFont_ = 0;
+    std::unordered_map<long long, int> fonts_;  // font number to code page (0: the document's)
+    long long currentFont_ = 0;
     int documentCodePage_ = 1252;
     detail::ByteDecoder decoder_;
     int pendingSkip_ = 0;

@@ -55,6 +55,9 @@ TEST(Deencapsulate, HtmlConstructs) {
         {"field result", "{\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt link}}", "link"},
         {"binary data", "a\\bin3 }{\\z", "az"},
         {"binary past the end", "a\\bin99 xyz", "a"},
+        {"binary without space", "a\\bin2xyz", "az"},
+        {"binary count negative", "a\\bin-2 xy", "axy"},
+        {"binary count past 32 bits", "a\\bin99999999999 xy", "axy"},
         {"unknown words", "\\b\\i0\\fs20 x\\plain y", "xy"},
         {"unbalanced close", "x}}}y", "xy"},
     };
