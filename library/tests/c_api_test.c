@@ -98,22 +98,93 @@ static void test_text_and_code128(void) {
     plenq_free(out);
 }
 
-static void test_sample(const char* path) {
+/* The bytes of a file in a buffer of malloc, or NULL. */
+static char* read_file(const char* path, long* length) {
     FILE* f = fopen(path, "rb");
     char* data;
-    long length;
-    char* html = NULL;
-    size_t size = 0;
     if (f == NULL) {
-        check(0, "sample readable");
-        return;
+        return NULL;
     }
     fseek(f, 0, SEEK_END);
-    length = ftell(f);
+    *length = ftell(f);
     fseek(f, 0, SEEK_SET);
-    data = malloc((size_t)length + 1);
-    check(data != NULL && fread(data, 1, (size_t)length, f) == (size_t)length, "sample read");
+    data = malloc((size_t)*length + 1);
+    if (data != NULL && fread(data, 1, (size_t)*length, f) != (size_t)*length) {
+        free(data);
+        data = NULL;
+    }
     fclose(f);
+    return data;
+}
+
+static void test_mail(void) {
+    const char* rtf = "{\\rtf1\\ansi\\fromtext Hello\\par}";
+    char* stream = NULL;
+    char* back = NULL;
+    char* content = NULL;
+    size_t size = 0;
+    size_t back_size = 0;
+    int kind = -1;
+    plenq_message* message = (plenq_message*)1;
+    plenq_error error;
+    check(plenq_compress_rtf(rtf, strlen(rtf), &stream, &size, NULL) == 0 && size > 16 &&
+              memcmp(stream + 8, "LZFu", 4) == 0,
+          "compress");
+    check(plenq_decompress_rtf(stream, size, 0, &back, &back_size, NULL) == 0 &&
+              back_size == strlen(rtf) && strcmp(back, rtf) == 0,
+          "decompress");
+    plenq_free(back);
+    /* A wrong CRC is named, and taken with PLENQ_LENIENT. */
+    stream[12] ^= 1;
+    check(plenq_decompress_rtf(stream, size, 0, &back, &back_size, &error) == 5 && back == NULL &&
+              strstr(error.message, "compressed RTF: CRC is") != NULL,
+          "decompress error");
+    check(plenq_decompress_rtf(stream, size, PLENQ_LENIENT, &back, NULL, &error) == 0 &&
+              strcmp(back, rtf) == 0 && error.message[0] == '\0',
+          "decompress lenient");
+    plenq_free(back);
+    check(plenq_decompress_rtf(stream, size, 4, &back, NULL, NULL) == 5, "unknown flag");
+    plenq_free(stream);
+    check(plenq_deencapsulate(rtf, strlen(rtf), &kind, &content, &size, NULL) == 0 &&
+              kind == PLENQ_ENCAPSULATES_TEXT && strcmp(content, "Hello\r\n") == 0,
+          "deencapsulate");
+    plenq_free(content);
+    check(plenq_deencapsulate("{\\rtf1 x}", 9, &kind, &content, &size, NULL) == 0 &&
+              kind == PLENQ_ENCAPSULATES_NOTHING && content[0] == '\0' && size == 0,
+          "deencapsulate nothing");
+    plenq_free(content);
+    check(plenq_read_msg(rtf, strlen(rtf), 0, &message, &error) == 5 && message == NULL &&
+              strstr(error.message, "compound file:") != NULL,
+          "read_msg error");
+    plenq_free_message(NULL);
+}
+
+/* An Outlook message of the mail corpus: a body encapsulating HTML, one attached message. */
+static void test_message(const char* path) {
+    long length = 0;
+    char* data = read_file(path, &length);
+    plenq_message* message = NULL;
+    if (data == NULL) {
+        return; /* the corpus is not there */
+    }
+    check(plenq_read_msg(data, (size_t)length, PLENQ_EMBEDDED, &message, NULL) == 0 &&
+              message->kind == PLENQ_BODY_ENCAPSULATED_HTML && strstr(message->html, "<html") &&
+              message->rtf_size > 0 && message->embedded_count == 1 &&
+              message->embedded[0].subject[0] != '\0',
+          "read_msg");
+    plenq_free_message(message);
+    free(data);
+}
+
+static void test_sample(const char* path) {
+    long length = 0;
+    char* data = read_file(path, &length);
+    char* html = NULL;
+    size_t size = 0;
+    check(data != NULL, "sample read");
+    if (data == NULL) {
+        return;
+    }
     check(plenq_rtf_to_html(data, (size_t)length, PLENQ_WINDOWS_1252, "+CR", &html, &size, NULL) ==
                   0 &&
               strstr(html, "Quarterly note") != NULL,
@@ -127,8 +198,12 @@ int main(int argc, char** argv) {
     test_errors_and_arguments();
     test_text_and_code128();
     check(strcmp(plenq_version(), PLENQ_VERSION_STRING) == 0, "version");
+    test_mail();
     if (argc > 1) {
         test_sample(argv[1]);
+    }
+    if (argc > 2) {
+        test_message(argv[2]);
     }
     printf("c_api: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
