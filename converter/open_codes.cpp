@@ -133,6 +133,77 @@ int32_t LongCodeList::OutermostIndexWith(CodeStatus status) {
     return found;
 }
 
+void LongCodeList::KillStatuses(uint32_t statuses) {
+    statuses &= ~(1u << static_cast<int>(CodeStatus::kKilled));
+    auto goes = [statuses](CodeStatus s) { return ((statuses >> static_cast<int>(s)) & 1) != 0; };
+    // Codes that stay among those of their tag: killed one by one.
+    int32_t single = 0;
+    int32_t singlePending = 0;
+    bool singleTag[kCodeTagCount] = {};
+    for (int t = 0; t < kCodeTagCount; ++t) {
+        const CodeTag tag = static_cast<CodeTag>(t);
+        int32_t going = 0;
+        int32_t pending = 0;
+        for (int s = 0; s < kStatusCount; ++s) {
+            if (goes(static_cast<CodeStatus>(s))) {
+                going += counts_[Cell(tag, static_cast<CodeStatus>(s))];
+                pending += IsPending(static_cast<CodeStatus>(s))
+                               ? counts_[Cell(tag, static_cast<CodeStatus>(s))]
+                               : 0;
+            }
+        }
+        if (going == 0) {
+            continue;
+        }
+        if (going + counts_[Cell(tag, CodeStatus::kKilled)] == tagCounts_[t]) {
+            SetStatusOfTag(tag, CodeStatus::kKilled);
+            continue;
+        }
+        singleTag[t] = true;
+        single += going;
+        singlePending += pending;
+    }
+    if (single == 0) {
+        return;
+    }
+    if (singlePending == single) {
+        // Every code left to kill is pending, so its position is among pending_. The walk from
+        // the inner end drops the positions of codes that are no longer pending (none becomes
+        // pending again), so each position is walked past once.
+        size_t keep = pending_.size();
+        size_t read = pending_.size();
+        while (single > 0 && read > 0) {
+            ++steps_;
+            const size_t pos = pending_[--read];
+            Entry& e = entries_[pos];
+            const CodeStatus s = StatusOf(e);
+            if (singleTag[static_cast<int>(e.Tag)] && goes(s)) {
+                SetStatus(IndexOf(pos), CodeStatus::kKilled);
+                --single;
+                continue;
+            }
+            if (IsPending(s)) {
+                pending_[--keep] = static_cast<uint32_t>(pos);
+            }
+        }
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(read),
+                       pending_.begin() + static_cast<std::ptrdiff_t>(keep));
+        return;
+    }
+    // Other mixtures of statuses within one tag; the codes of the lists never come to one.
+    for (int t = 0; t < kCodeTagCount; ++t) {
+        if (!singleTag[t]) {
+            continue;
+        }
+        for (const uint32_t pos : byTag_[t]) {
+            ++steps_;
+            if (goes(StatusOf(entries_[pos]))) {
+                SetStatus(IndexOf(pos), CodeStatus::kKilled);
+            }
+        }
+    }
+}
+
 void LongCodeList::RemoveKilled() {
     auto removed = [this](const Entry& e) {
         const CodeStatus s = StatusOf(e);
@@ -267,16 +338,7 @@ void CodeList::RemoveKilled() {
 
 void CodeList::KillAllExcept(CodeStatus spared) {
     if (long_) {
-        int32_t left =
-            longList_.Count() - longList_.CountOf(CodeStatus::kKilled) - longList_.CountOf(spared);
-        for (int32_t i = 1; left > 0 && i <= longList_.Count(); ++i) {
-            longList_.CountSteps(1);
-            const CodeStatus s = longList_.StatusAt(i);
-            if (s != spared && s != CodeStatus::kKilled) {
-                longList_.SetStatus(i, CodeStatus::kKilled);
-                --left;
-            }
-        }
+        longList_.KillStatuses(~(1u << static_cast<int>(spared)));
         return;
     }
     SetStatusOfPositions(All() & ~statusMask_[static_cast<int>(spared)], CodeStatus::kKilled);
@@ -284,15 +346,7 @@ void CodeList::KillAllExcept(CodeStatus spared) {
 
 void CodeList::KillWith(CodeStatus a, CodeStatus b) {
     if (long_) {
-        int32_t left = longList_.CountOf(a) + longList_.CountOf(b);
-        for (int32_t i = 1; left > 0 && i <= longList_.Count(); ++i) {
-            longList_.CountSteps(1);
-            const CodeStatus s = longList_.StatusAt(i);
-            if (s == a || s == b) {
-                longList_.SetStatus(i, CodeStatus::kKilled);
-                --left;
-            }
-        }
+        longList_.KillStatuses(1u << static_cast<int>(a) | 1u << static_cast<int>(b));
         return;
     }
     SetStatusOfPositions(statusMask_[static_cast<int>(a)] | statusMask_[static_cast<int>(b)],

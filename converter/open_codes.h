@@ -95,6 +95,10 @@ class LongCodeList {
     }
     int32_t InnermostLiveIndexOf(CodeTag tag, int32_t below);
     int32_t OutermostIndexWith(CodeStatus status);
+    // Kills every code whose status is in `statuses` (bit 1 << status). The codes of a tag that
+    // all go are killed at once; where some of a tag stay, the pending ones are found through
+    // the positions of the pending codes.
+    void KillStatuses(uint32_t statuses);
 
     template <typename Open>
     void OpenPendingBelow(int32_t below, Open&& open);

@@ -52,9 +52,17 @@ class CheckFailure : public std::logic_error {
 // comes from).
 constexpr size_t kHtmlPerRtfCharacter = converter::kMaxHtmlPerRtfCharacter;
 constexpr size_t kHtmlBase = 64;
-// Code-list steps per character of the RTF, plus a base.
-constexpr uint64_t kStepsPerRtfCharacter = 128;
+// Code-list steps allowed for a document: a few per character, with room for the costs that
+// short documents pay once (a list moving between its short and long forms).
+constexpr uint64_t kStepsPerRtfCharacter = 16;
+constexpr uint64_t kStepsPerShortDocumentCharacter = 128;
+constexpr size_t kShortDocument = 32 * 1024;
 constexpr uint64_t kStepsBase = 1024;
+
+constexpr uint64_t StepLimit(size_t size) {
+    return kStepsPerRtfCharacter * size +
+           kStepsPerShortDocumentCharacter * std::min(size, kShortDocument) + kStepsBase;
+}
 
 struct Conversion {
     std::u16string html;
@@ -65,7 +73,7 @@ struct Conversion {
 
 inline Conversion Convert(std::u16string_view rtf, std::u16string_view options, bool takeBuffer) {
     converter::ConversionLimits& st = converter::ThreadConversionLimits();
-    st.lCodeListStepLimit = kStepsPerRtfCharacter * rtf.size() + kStepsBase;
+    st.lCodeListStepLimit = StepLimit(rtf.size());
     Conversion c;
     try {
         c.html = takeBuffer ? ConvertRTF(std::u16string(rtf), options) : ConvertRTF(rtf, options);
@@ -131,6 +139,42 @@ inline std::u16string TakeOptions(std::string_view& data) {
     return options;
 }
 
+// A document written as a piece repeated: input (after the options) that starts with 0x11 reads
+// as 0x11 PREFIX 0x11 PIECE 0x11 REST, and the document is PREFIX, PIECE repeated until the
+// document holds about kRepeatedLength characters, then REST (a missing part is empty). Short
+// inputs can then reach the lengths where work that grows faster than the document shows:
+// with one step per open code for every repetition, a piece of up to 30 characters or so
+// passes StepLimit.
+constexpr size_t kRepeatedLength = 128 * 1024;
+
+template <class Unit>
+std::basic_string<Unit> ExpandRepetition(std::basic_string_view<Unit> data) {
+    constexpr Unit kMark = 0x11;
+    if (data.empty() || data[0] != kMark) {
+        return std::basic_string<Unit>(data);
+    }
+    data.remove_prefix(1);
+    auto take = [&data]() {
+        const size_t end = std::min(data.find(kMark), data.size());
+        const std::basic_string_view<Unit> part = data.substr(0, end);
+        data.remove_prefix(std::min(end + 1, data.size()));
+        return part;
+    };
+    const std::basic_string_view<Unit> prefix = take();
+    const std::basic_string_view<Unit> piece = take();
+    const std::basic_string_view<Unit> rest = data;
+    std::basic_string<Unit> document(prefix);
+    if (!piece.empty()) {
+        const size_t times = std::max<size_t>(1, kRepeatedLength / piece.size());
+        document.reserve(prefix.size() + times * piece.size() + rest.size());
+        for (size_t k = 0; k < times; ++k) {
+            document.append(piece);
+        }
+    }
+    document.append(rest);
+    return document;
+}
+
 inline bool IsSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
@@ -180,8 +224,10 @@ ByteConversion ConvertBytes(Run&& run) {
 // ConvertRTF on bytes read as Windows-1252, as the command-line tool reads files, and the byte
 // and UTF-8 entry points on the same bytes.
 inline void CheckConvertRtfBytes(const uint8_t* data, size_t size) {
-    std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::u16string options = TakeOptions(bytes);
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::u16string options = TakeOptions(input);
+    const std::string document = ExpandRepetition(input);
+    const std::string_view bytes = document;
     const Conversion wide = CheckConversion(DecodeWindows1252(bytes), options, false);
     // The byte entry point gives the same HTML as UTF-8, with the options as text and as a
     // structure, on one thread or several.
@@ -221,7 +267,7 @@ inline void CheckConvertRtfUtf16(const uint8_t* data, size_t size) {
                                             static_cast<uint8_t>(bytes[i + 2]) << 8));
         i += 2;
     }
-    CheckConversion(rtf, options, true);
+    CheckConversion(ExpandRepetition(std::u16string_view(rtf)), options, true);
 }
 
 // ---- plain text ----

@@ -1,6 +1,8 @@
 // Inputs that punish quadratic string handling or 16-bit positions, and documents that make
 // the code lists work hard or write many tags. The benchmark script measures how their time
 // grows with their size; here they are held to the counts the converter reports.
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "conversion.h"
@@ -136,6 +138,12 @@ const GrowingDocument kGrowingDocuments[] = {
          return Cat(R"({\pntext}x)", Repeat(R"(\i)", n), R"( y}{\pntext}\par\par)",
                     Repeat(R"({\pntext}\par)", n), "z");
      }},
+    // A group end or "\plain" kills every code, and the font check of the next text revives
+    // the font codes, one more for every repetition: all of them in one step each time.
+    {"GroupEndsOverRevivedFontCodes", [](size_t n) { return Cat(Repeat(R"(}\cf1 x)", n), "}"); }},
+    {"PlainOverRevivedFontCodes", [](size_t n) { return Repeat(R"(\plain\cf1 x)", n); }},
+    {"GroupEndsOverRevivedFontCodesAndBold",
+     [](size_t n) { return Cat(Repeat(R"(}\cf1\b x)", n), "}"); }},
 };
 
 void PrintTo(const GrowingDocument& d, std::ostream* os) {
@@ -144,13 +152,13 @@ void PrintTo(const GrowingDocument& d, std::ostream* os) {
 
 class Growth : public testing::TestWithParam<GrowingDocument> {};
 
-// At 10^5 and 10^6 repetitions the output grows by the same amount for every repetition, and
+// From 10^4 to 10^6 repetitions the output grows by the same amount for every repetition, and
 // the code lists take a few steps per character.
 TEST_P(Growth, OutputAndCodeListWorkLinearInTheDocument) {
     const GrowingDocument& d = GetParam();
     const size_t one = Html(d.make(1)).size();
     const size_t step = Html(d.make(2)).size() - one;
-    for (const size_t n : {size_t{100000}, size_t{1000000}}) {
+    for (const size_t n : {size_t{10000}, size_t{100000}, size_t{1000000}}) {
         SCOPED_TRACE(testing::Message() << "repetitions: " << n);
         const std::string rtf = d.make(n);
         const CodeListStepLimit limit(kStepsPerCharacter * rtf.size());
@@ -165,6 +173,67 @@ INSTANTIATE_TEST_SUITE_P(Pathological, Growth, testing::ValuesIn(kGrowingDocumen
                          [](const testing::TestParamInfo<GrowingDocument>& info) {
                              return std::string(info.param.name);
                          });
+
+// Pieces of a few control words and text, drawn at random from words that queue, switch off,
+// kill and revive codes, each repeated 20,000 times after a run that may leave many codes open:
+// the code lists take a few steps per character whatever the piece.
+TEST(Pathological, RandomPiecesRepeatedTakeFewStepsPerCharacter) {
+    const char* const words[] = {"}",
+                                 "{",
+                                 R"(\plain)",
+                                 R"(\cf1 )",
+                                 R"(\cf2 )",
+                                 R"(\cf0 )",
+                                 R"(\b )",
+                                 R"(\b0 )",
+                                 R"(\i )",
+                                 R"(\i0 )",
+                                 R"(\ul )",
+                                 R"(\ulnone )",
+                                 R"(\strike )",
+                                 R"(\strike0 )",
+                                 R"(\super )",
+                                 R"(\sub )",
+                                 R"(\nosupersub )",
+                                 R"(\fs24 )",
+                                 R"(\fs30 )",
+                                 R"(\f0 )",
+                                 R"(\f1 )",
+                                 R"(\par )",
+                                 R"(\pard )",
+                                 R"(\qc )",
+                                 R"(\qr )",
+                                 R"(\line )",
+                                 R"(\tab )",
+                                 R"({\pntext})",
+                                 R"({\pntext\'b7})",
+                                 R"(\pnlvlblt )",
+                                 R"({\*\x})",
+                                 R"(\'99)",
+                                 R"(\'e9)",
+                                 " x",
+                                 "y",
+                                 R"(\b\i\ul x)"};
+    const std::string header = R"({\rtf1{\fonttbl{\f0 A;}{\f1 B;}})"
+                               R"({\colortbl;\red255\green0\blue0;\red0\green0\blue255;})";
+    std::mt19937 random(20);
+    auto pick = [&](size_t count) {
+        std::string s;
+        for (size_t k = 0; k < count; ++k) {
+            s += words[random() % std::size(words)];
+        }
+        return s;
+    };
+    for (int round = 0; round < 150; ++round) {
+        const std::string open = random() % 2 == 0 ? Repeat(pick(1 + random() % 3), 80) : "";
+        const std::string piece = pick(1 + random() % 6);
+        const std::string rtf = Cat(header, open, Repeat(piece, 20000), "}");
+        SCOPED_TRACE(testing::Message() << "after " << open.size() << " characters: " << piece);
+        const CodeListStepLimit limit(kStepsPerCharacter * rtf.size());
+        ASSERT_NO_THROW(ConvertRtfToHtml(rtf, std::string_view()));
+        EXPECT_LE(LastCodeListWork(), kStepsPerCharacter * rtf.size());
+    }
+}
 
 // Faces are cut when the font table is read, so that a font switch writes at most 31 of
 // their characters: 1,000-character faces switched back and forth give 106 characters of
