@@ -95,10 +95,14 @@ Outcome Process(const Job& job, const BatchOptions& options) {
         const Producer produce = [&](const PieceWriter& write) {
             bool started = false;
             bool ok = true;
+            char last = '\0';  // the last byte of the result so far
             const PieceWriter writeAfterStart = [&](std::string_view piece) {
                 if (!started) {
                     started = true;
                     ok = write(start);
+                }
+                if (!piece.empty()) {
+                    last = piece.back();
                 }
                 ok = ok && write(piece);
                 return ok;
@@ -107,6 +111,10 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                 ExtractDocumentText(bytes.view(), options.conversion, writeAfterStart);
             } else {
                 ConvertDocumentHtml(bytes.view(), options.conversion, job.threads, writeAfterStart);
+            }
+            // A result that is not empty ends with a line end, as text files do.
+            if (end.empty() && last != '\0' && last != '\n') {
+                writeAfterStart(FinalLineEnd(options.conversion));
             }
             writeAfterStart(end);
         };

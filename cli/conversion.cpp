@@ -169,6 +169,13 @@ std::string PageStart(std::string_view title) {
     return page;
 }
 
+std::string_view FinalLineEnd(const ConversionSettings& settings) {
+    const bool crlf = settings.target == Target::kText
+                          ? settings.lineEnds == LineEnds::kCrLf
+                          : settings.options.find("+CR") != std::string::npos;
+    return crlf ? "\r\n" : "\n";
+}
+
 std::string_view PageEnd() {
     return "\n</body>\n</html>\n";
 }

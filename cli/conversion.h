@@ -40,6 +40,11 @@ void ExtractDocumentText(std::string_view bytes, const ConversionSettings& setti
 // The library ignores such words, as the legacy component did; the tool refuses them.
 std::string UnknownHtmlMarker(std::string_view options);
 
+// The line end the tool puts after a result that does not end with one: that of the text
+// (--eol), or for HTML CR LF with "+CR" in its options and LF without. The library and the
+// other interfaces give the conversion's bytes as they are.
+std::string_view FinalLineEnd(const ConversionSettings& settings);
+
 // What comes before and after the fragment in a standalone page titled `title` (UTF-8).
 std::string PageStart(std::string_view title);
 std::string_view PageEnd();

@@ -42,8 +42,10 @@ check() {  # check NAME COMMAND...: runs the command, counts and reports the out
 }
 
 sample="$root/samples/sample.rtf"
-"$build/cli/plenq-zorvik" html "$sample" >"$scratch/expected.html"
-"$build/cli/plenq-zorvik" html --options +CR "$sample" >"$scratch/expected-cr.html"
+# The library gives the conversion's bytes; the tool ends them with a line end.
+"$build/cli/plenq-zorvik" html "$sample" | perl -0777 -pe 's/\r?\n\z//' >"$scratch/expected.html"
+"$build/cli/plenq-zorvik" html --options +CR "$sample" | perl -0777 -pe 's/\r?\n\z//' \
+  >"$scratch/expected-cr.html"
 
 # consumer_works DIR: the consumer built in DIR converts the sample as the tool does.
 consumer_works() {
@@ -146,7 +148,7 @@ run_installed() { env LD_LIBRARY_PATH="$installed_lib" "$@"; }
 check "installed plenq-zorvik --version" bash -c \
   "LD_LIBRARY_PATH='$installed_lib' '$dest/usr/bin/plenq-zorvik' --version | grep -q '$(sed -n 's/^project(plenq_zorvik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)'"
 check "installed plenq-zorvik converts" bash -c \
-  "'$dest/usr/bin/plenq-zorvik' html '$sample' | cmp - '$scratch/expected.html'"
+  "'$dest/usr/bin/plenq-zorvik' html '$sample' | cmp - <(cat '$scratch/expected.html'; echo)"
 check "consumer builds (package)" configure_consumer "$scratch/consumer-deb" \
   -DCMAKE_PREFIX_PATH="${dest:-/}/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
 check "consumer converts (package)" run_installed bash -c "$(declare -f consumer_works);

@@ -8,7 +8,8 @@ import pytest
 from conftest import run, temporary_files, tree, write
 
 GOOD = "{\\rtf1 hello \\b world\\b0}"
-GOOD_HTML = b"hello <b>world</b>"
+# The tool ends every result that is not empty with a line end.
+GOOD_HTML = b"hello <b>world</b>\n"
 # A colour component that is not a number: the conversion fails with error 13.
 BAD = "{\\rtf1{\\colortbl;\\redx\\green0\\blue0;}x}"
 
@@ -28,9 +29,9 @@ def test_folders_and_files_to_an_out_dir_mirror_the_tree(tmp_path):
     assert r.out == b""
     expected = {
         "a.html": GOOD_HTML,
-        "single.html": b"s",
-        "sub/B.html": b"b",
-        "sub/deeper/c.html": b"<i>c</i>",
+        "single.html": b"s\n",
+        "sub/B.html": b"b\n",
+        "sub/deeper/c.html": b"<i>c</i>\n",
     }
     assert tree(out) == expected
     # The folder named with a trailing slash, or as "." from inside it, mirrors the same way.
@@ -44,9 +45,9 @@ def test_folders_and_files_to_an_out_dir_mirror_the_tree(tmp_path):
     r = run("text", "-r", "--out-dir", out, src)
     assert r.status == 0, r
     assert {k: v for k, v in tree(out).items() if k.endswith(".txt")} == {
-        "a.txt": b"hello world",
-        "sub/B.txt": b"b",
-        "sub/deeper/c.txt": b"c",
+        "a.txt": b"hello world\n",
+        "sub/B.txt": b"b\n",
+        "sub/deeper/c.txt": b"c\n",
     }
     assert temporary_files(tmp_path) == []
 
@@ -102,11 +103,11 @@ def test_existing_outputs_are_kept_without_force(tmp_path):
     r = run("html", "--out-dir", out, a, b)
     assert r.status == 2
     assert r.err == f"plenq-zorvik: {out / 'a.html'}: exists already (use --force to overwrite it)\n"
-    assert tree(out) == {"a.html": b"old", "b.html": b"b"}
+    assert tree(out) == {"a.html": b"old", "b.html": b"b\n"}
 
     r = run("html", "--out-dir", out, "--force", a, b)
     assert (r.status, r.err) == (0, "")
-    assert tree(out) == {"a.html": GOOD_HTML, "b.html": b"b"}
+    assert tree(out) == {"a.html": GOOD_HTML, "b.html": b"b\n"}
 
     single = write(tmp_path / "single.html", b"old")
     assert run("html", "-o", single, a).status == 2
@@ -127,7 +128,7 @@ def test_a_failing_file_in_the_middle_of_a_batch(tmp_path, jobs):
     assert r.status == 3
     assert r.err.splitlines()[0] == f"plenq-zorvik: {src / '2.rtf'}: error 13: Type mismatch"
     assert "plenq-zorvik: 2 of 3 files converted" in r.err and "1 failed" in r.err
-    assert tree(out) == {"1.html": GOOD_HTML, "3.html": b"three"}
+    assert tree(out) == {"1.html": GOOD_HTML, "3.html": b"three\n"}
     assert temporary_files(tmp_path) == []
 
     # An old output of the failing file stays as it was.
@@ -206,7 +207,8 @@ def test_a_folder_without_rtf_files(tmp_path):
 
 def test_inputs_that_are_not_rtf_convert_with_a_warning(tmp_path):
     cases = [
-        ("plain.rtf", b"just text & more", b"just text &amp; more", "not RTF"),
+        ("plain.rtf", b"just text & more", b"just text &amp; more\n", "not RTF"),
+        # Nothing at all for an empty result, not even a line end.
         ("empty.rtf", b"", b"", "empty file"),
         ("marked.rtf", b"\xef\xbb\xbf{\\rtf1 x}", None, "byte order mark"),
         ("spaced.rtf", b"{\r\n  \\rtf1 x}", None, None),
@@ -235,10 +237,10 @@ def test_line_ends_of_text(tmp_path):
     for args, eol in [([], default), (["--eol", "lf"], b"\n"), (["--eol", "CRLF"], b"\r\n")]:
         r = run("text", *args, doc)
         assert r.status == 0, r
-        assert r.out == eol.join([b"one", b"two", b"three"]), args
+        assert r.out == eol.join([b"one", b"two", b"three", b""]), args
     out = tmp_path / "out"
     assert run("text", "--eol", "crlf", "--out-dir", out, doc).status == 0
-    assert (out / "lines.txt").read_bytes() == b"one\r\ntwo\r\nthree"
+    assert (out / "lines.txt").read_bytes() == b"one\r\ntwo\r\nthree\r\n"
 
 
 def test_line_ends_of_a_long_text_written_in_pieces(tmp_path):
@@ -248,7 +250,8 @@ def test_line_ends_of_a_long_text_written_in_pieces(tmp_path):
     doc = write(tmp_path / "long.rtf", "{\\rtf1 " + body + "end\\u13}")
     crlf = run("text", "--eol", "crlf", doc)
     assert crlf.status == 0, crlf
-    assert len(crlf.out) > 1_000_000 and crlf.out.endswith(b"end\r")
+    # The document's own last CR is text; the line end follows it.
+    assert len(crlf.out) > 1_000_000 and crlf.out.endswith(b"end\r\r\n")
     lf = crlf.out.replace(b"\r\n", b"\n")
     assert run("text", "--eol", "lf", doc).out == lf
     assert run("text", "--eol", "lf", "-", input=doc.read_bytes()).out == lf
@@ -264,13 +267,13 @@ def test_utf8_input(tmp_path):
 
     as_utf8 = run("html", "--encoding", "utf-8", doc)
     assert as_utf8.status == 0, as_utf8
-    assert as_utf8.out.decode("utf-8") == "Grüße <b>日本</b> 😀 &amp; more"
+    assert as_utf8.out.decode("utf-8") == "Grüße <b>日本</b> 😀 &amp; more\n"
     assert run("html", "--encoding", "UTF8", marked).out == as_utf8.out
     # Read as Windows-1252 (the default) the same bytes are other characters.
     assert run("html", doc).out.decode("utf-8").startswith("GrÃ¼ÃŸe")
 
     plain = run("text", "--encoding", "utf-8", doc)
-    assert plain.out.decode("utf-8") == "Grüße 日本 😀 & more"
+    assert plain.out.decode("utf-8") == "Grüße 日本 😀 & more\n"
 
     broken = write(tmp_path / "broken.rtf", b"{\\rtf1 a\xff b}")
-    assert run("html", "--encoding", "utf-8", broken).out.decode("utf-8") == "a\ufffd b"
+    assert run("html", "--encoding", "utf-8", broken).out.decode("utf-8") == "a\ufffd b\n"

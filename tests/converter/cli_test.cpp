@@ -77,7 +77,8 @@ TEST_F(HtmlCommand, ReadsFileStandardInputOrDash) {
     const fs::path file = Write("doc.rtf", rtf);
     for (const ToolRun& run : {Tool(Quote(file.string())), Tool("", &rtf), Tool("-", &rtf)}) {
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "caf&eacute; <b>x</b>");
+        // The tool ends the fragment with a line end; the library gives it without.
+        EXPECT_EQ(run.out, "caf&eacute; <b>x</b>\n");
         EXPECT_EQ(run.err, "");
     }
 }
@@ -86,15 +87,17 @@ TEST_F(HtmlCommand, DecodesWindows1252AndWritesUtf8) {
     const std::string rtf = "{\\rtf1 \xE9\x80\x81\x8D\x8F\x90\x9D\x9F}";
     const ToolRun run = Tool(Quote(Write("doc.rtf", rtf).string()));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "\xC3\xA9\xE2\x82\xAC\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\xC5\xB8");
+    EXPECT_EQ(run.out, "\xC3\xA9\xE2\x82\xAC\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\xC5\xB8\n");
 }
 
 TEST_F(HtmlCommand, PassesTheOptions) {
     const std::string rtf = "{\\rtf1 a<\\par b}";
     const fs::path file = Write("doc.rtf", rtf);
-    EXPECT_EQ(Tool(Quote(file.string())).out, "a&lt;<br>b");
-    EXPECT_EQ(Tool("--options " + Quote("+CR") + " " + Quote(file.string())).out, "a&lt;<br>\r\nb");
-    EXPECT_EQ(Tool("--options " + Quote("+CR-ESC") + " -", &rtf).out, "a<<br>\r\nb");
+    EXPECT_EQ(Tool(Quote(file.string())).out, "a&lt;<br>b\n");
+    // With +CR the final line end is CR LF, as the breaks are.
+    EXPECT_EQ(Tool("--options " + Quote("+CR") + " " + Quote(file.string())).out,
+              "a&lt;<br>\r\nb\r\n");
+    EXPECT_EQ(Tool("--options " + Quote("+CR-ESC") + " -", &rtf).out, "a<<br>\r\nb\r\n");
 }
 
 TEST_F(HtmlCommand, LargeOutputMatchesTheLibrary) {
@@ -104,7 +107,7 @@ TEST_F(HtmlCommand, LargeOutputMatchesTheLibrary) {
         "{\\rtf1 ", Repeat("\\b caf\xE9\\b0  na\xEFve \\'9a\\u8364?\x80\\par\r\n", 200000), "}");
     const ToolRun run = Tool("", &rtf);
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string expected = EncodeUtf8(ConvertRTF(DecodeWindows1252(rtf), u""));
+    const std::string expected = EncodeUtf8(ConvertRTF(DecodeWindows1252(rtf), u"")) + "\n";
     EXPECT_GT(expected.size(), 4000000u);
     ExpectLongText(run.out, expected);
 }

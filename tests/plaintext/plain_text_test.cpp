@@ -246,7 +246,7 @@ TEST(TextCommand, PrintsTheTextAsUtf8) {
         plenq::test::RunTool("text --eol crlf '" + file.string() + "'");
     EXPECT_EQ(run.status, 0);
     const std::string& output = run.out;
-    EXPECT_EQ(output, "caf\xC3\xA9\tx\r\ny");
+    EXPECT_EQ(output, "caf\xC3\xA9\tx\r\ny\r\n");
     std::filesystem::remove(file);
 
     EXPECT_EQ(plenq::test::RunTool("text /nonexistent/x.rtf").status, 2);

@@ -151,7 +151,8 @@ bool HasTemporaryFiles(const std::wstring& folder) {
 }
 
 const char kGood[] = "{\\rtf1 hello \\b world\\b0}";
-const char kGoodHtml[] = "hello <b>world</b>";
+// The tool ends each result with a line end (LF for HTML, the text's own for text).
+const char kGoodHtml[] = "hello <b>world</b>\n";
 
 }  // namespace
 
@@ -179,7 +180,7 @@ int main() {
     Check(run.status == 0,
           "batch to an out-dir: status " + std::to_string(run.status) + ", " + run.err);
     Check(ReadBytes(out + L"\\caf\u00E9 \u20AC.html") == kGoodHtml, "output beside the input name");
-    Check(ReadBytes(out + L"\\sub \u2713\\\U0001F600.html") == "deep", "mirrored subfolder");
+    Check(ReadBytes(out + L"\\sub \u2713\\\U0001F600.html") == "deep\n", "mirrored subfolder");
     Check(ReadBytes(out + L"\\skip.html").rfind("<missing", 0) == 0,
           "only *.rtf taken from a folder");
 
@@ -190,7 +191,7 @@ int main() {
           "message names the output in UTF-8: " + run.err);
     WriteBytes(in + L"\\caf\u00E9 \u20AC.rtf", "{\\rtf1 new}");
     run = Tool({L"html", L"-r", L"--force", L"--out-dir", out, in});
-    Check(run.status == 0 && ReadBytes(out + L"\\caf\u00E9 \u20AC.html") == "new",
+    Check(run.status == 0 && ReadBytes(out + L"\\caf\u00E9 \u20AC.html") == "new\n",
           "--force replaces: status " + std::to_string(run.status) + ", " + run.err);
 
     const std::wstring bad = in + L"\\bad \u0394.rtf";
@@ -205,16 +206,16 @@ int main() {
     const std::wstring lines = g_scratch + L"\\lines \u2713.rtf";
     WriteBytes(lines, "{\\rtf1 one\\par two}");
     run = Tool({L"text", lines});
-    Check(run.status == 0 && run.out == "one\r\ntwo", "text has CR LF by default: " + run.out);
+    Check(run.status == 0 && run.out == "one\r\ntwo\r\n", "text has CR LF by default: " + run.out);
     // A text batch. One thread: rich-edit controls on several threads at once can fault
     // inside Wine's text shaping (usp10), which says nothing about the tool.
     const std::wstring texts = g_scratch + L"\\texts";
     run = Tool({L"text", L"-r", L"--out-dir", texts, L"-j", L"1", in});
-    Check(run.status == 0 && ReadBytes(texts + L"\\caf\u00E9 \u20AC.txt") == "new" &&
-              ReadBytes(texts + L"\\sub \u2713\\\U0001F600.txt") == "deep",
+    Check(run.status == 0 && ReadBytes(texts + L"\\caf\u00E9 \u20AC.txt") == "new\r\n" &&
+              ReadBytes(texts + L"\\sub \u2713\\\U0001F600.txt") == "deep\r\n",
           "text batch: status " + std::to_string(run.status) + ", " + run.err);
     run = Tool({L"text", L"--eol", L"lf", L"-o", g_scratch + L"\\\u0394.txt", lines});
-    Check(run.status == 0 && ReadBytes(g_scratch + L"\\\u0394.txt") == "one\ntwo",
+    Check(run.status == 0 && ReadBytes(g_scratch + L"\\\u0394.txt") == "one\ntwo\n",
           "-o to a Unicode name with --eol lf");
     run = Tool({L"html", L"--standalone"}, kGood);
     Check(run.status == 0 && run.out.rfind("<!DOCTYPE html>", 0) == 0 &&
