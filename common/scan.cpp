@@ -116,6 +116,10 @@ bool CpuHas(Level level) {
             return __builtin_cpu_supports("avx2");
     }
     return false;
+#elif defined(__wasm_simd128__)
+    // A module built with SIMD instantiates only where the engine has it; the SSE2 level is
+    // compiled to those instructions.
+    return level != Level::kAvx2;
 #else
     return level == Level::kPortable;
 #endif

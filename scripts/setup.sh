@@ -5,15 +5,20 @@
 #   scripts/setup.sh --windows  also MinGW-w64, widl and 32/64-bit Wine for the DLLs, wixl,
 #                               msitools and zip for their release
 #   scripts/setup.sh --bench    also unrtf, catdoc and Google Benchmark for the benchmark
+#   scripts/setup.sh --wasm     also emscripten, Node.js and npm for the JavaScript package and
+#                               chromium for its browser test (--windows includes it: the
+#                               full test command runs those tests too)
 set -euo pipefail
 
 want_windows=0
 want_bench=0
+want_wasm=0
 for arg in "$@"; do
   case "$arg" in
-    --windows) want_windows=1 ;;
+    --windows) want_windows=1; want_wasm=1 ;;
     --bench) want_bench=1 ;;
-    --all) want_windows=1; want_bench=1 ;;
+    --wasm) want_wasm=1 ;;
+    --all) want_windows=1; want_bench=1; want_wasm=1 ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 1 ;;
   esac
 done
@@ -30,6 +35,13 @@ packages+=(libcli11-dev scdoc python3 python3-html5lib)
 packages+=(clang libclang-rt-dev)
 if [ "$want_bench" = 1 ]; then
   packages+=(libbenchmark-dev unrtf catdoc time python3)
+fi
+if [ "$want_wasm" = 1 ]; then
+  # Emscripten's optimiser needs acorn from node-acorn. A Node.js installed from elsewhere
+  # (with its own npm) is kept; otherwise Debian's nodejs and npm.
+  packages+=(emscripten node-acorn chromium)
+  if ! command -v node >/dev/null; then packages+=(nodejs); fi
+  if ! command -v npm >/dev/null; then packages+=(npm); fi
 fi
 if [ "$want_windows" = 1 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: native (Release), native under ASan/UBSan, a short run of each
-# fuzz program, and the Windows DLLs of both bitnesses under Wine. `--native` skips the fuzz
-# programs and the Windows part.
+# fuzz program, the Windows DLLs of both bitnesses under Wine and the JavaScript package.
+# `--native` skips the fuzz programs, the Windows part and the JavaScript package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -30,4 +30,7 @@ if [ "${1:-}" != "--native" ]; then
 
   echo "== Windows DLLs under Wine"
   bash scripts/wine-tests.sh
+
+  echo "== the JavaScript package (WebAssembly) in Node.js and Chromium, beside the native tool"
+  bash scripts/wasm-tests.sh build
 fi
