@@ -244,8 +244,9 @@ std::string CompoundFile::ReadStream(uint32_t index) const {
                 Fail("mini sector " + std::to_string(sector) + " of '" + entry.name +
                      "' lies past the end of the mini stream");
             }
-            const size_t take = std::min<size_t>(
-                {kMiniSectorSize, miniStream_.size() - at, entry.size - data.size()});
+            // At most a mini sector, so the 64-bit minimum fits in a 32-bit size too.
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(
+                {kMiniSectorSize, miniStream_.size() - at, entry.size - data.size()}));
             data.append(miniStream_, at, take);
             sector = miniFat_[sector];
         }
