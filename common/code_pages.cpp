@@ -13,6 +13,15 @@ const char16_t* FindSingleBytePage(int number) noexcept {
     return nullptr;
 }
 
+bool IsLowByteGap(int number, uint8_t b) noexcept {
+    for (size_t i = 0; i < kLowByteGapCount; ++i) {
+        if (kLowByteGaps[i].number == number && kLowByteGaps[i].byte == b) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const DoubleBytePage* FindDoubleBytePage(int number) noexcept {
     for (size_t i = 0; i < kDoubleBytePageCount; ++i) {
         if (kDoubleBytePages[i].number == number) {
@@ -55,6 +64,26 @@ int CodePageOfCharset(int charset) noexcept {
             return 10000;
         case 78:
             return 10001;
+        case 79:
+            return 10003;
+        case 80:
+            return 10008;
+        case 81:
+            return 10002;
+        case 83:
+            return 10005;
+        case 84:
+            return 10004;
+        case 85:
+            return 10006;
+        case 86:
+            return 10081;
+        case 87:
+            return 10021;
+        case 88:
+            return 10029;
+        case 89:
+            return 10007;
         case 128:
             return 932;
         case 129:

@@ -19,7 +19,15 @@ struct DoubleBytePage {
     const char16_t* trails;
 };
 
+// A byte below 80 that a page has no character for (every other one of 00..7F is ASCII).
+struct LowByteGap {
+    int number;
+    uint8_t byte;
+};
+
 extern const SingleBytePage kSingleBytePages[];
+extern const LowByteGap kLowByteGaps[];
+extern const size_t kLowByteGapCount;
 extern const DoubleBytePage kDoubleBytePages[];
 extern const size_t kDoubleBytePageCount;
 extern const size_t kSingleBytePageCount;
@@ -27,6 +35,9 @@ extern const size_t kSingleBytePageCount;
 // The upper half of a single-byte code page, or null when the page is not known here
 // (1252 is handled by the caller).
 const char16_t* FindSingleBytePage(int number) noexcept;
+
+// True when byte `b`, below 80, has no character in the page.
+bool IsLowByteGap(int number, uint8_t b) noexcept;
 
 // The double-byte page of that number, or null.
 const DoubleBytePage* FindDoubleBytePage(int number) noexcept;

@@ -22,6 +22,11 @@ EscapeCodePage EscapeCodePage::Find(int64_t number) {
     page.number_ = static_cast<int>(number);
     page.upper_ = upper;
     page.dbcs_ = detail::FindDoubleBytePage(page.number_);
+    for (size_t i = 0; i < detail::kLowByteGapCount; ++i) {
+        if (detail::kLowByteGaps[i].number == page.number_) {
+            page.lowGap_ = detail::kLowByteGaps[i].byte;  // one at most in any page
+        }
+    }
     return page;
 }
 
@@ -29,7 +34,10 @@ char16_t EscapeCodePage::Decode(uint8_t b) const {
     if (upper_ == nullptr) {
         return Windows1252Char(b);
     }
-    return b < 0x80 ? char16_t(b) : upper_[b - 0x80];
+    if (b < 0x80) {
+        return lowGap_ >= 0 && b == lowGap_ ? kReplacement : char16_t(b);
+    }
+    return upper_[b - 0x80];
 }
 
 char16_t EscapeCodePage::Decode(uint8_t lead, uint8_t trail) const {
@@ -42,6 +50,18 @@ EscapeCodePage FontCodePage(int64_t charset, const EscapeCodePage& document) {
         case -1:  // no character set named
         case 1:   // DEFAULT_CHARSET
             return document;
+        case 77:  // the Mac sets
+        case 78:
+        case 79:
+        case 80:
+        case 81:
+        case 83:
+        case 84:
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89:
         case 128:
         case 129:
         case 134:
@@ -55,6 +75,8 @@ EscapeCodePage FontCodePage(int64_t charset, const EscapeCodePage& document) {
         case 204:
         case 222:
         case 238:
+        case 254:  // PC 437
+        case 255:  // OEM
             return EscapeCodePage::Find(detail::CodePageOfCharset(static_cast<int>(charset)));
         default:  // ANSI_CHARSET, SYMBOL_CHARSET and the sets without a page here
             return EscapeCodePage();

@@ -32,12 +32,14 @@ class EscapeCodePage {
     int number_ = 1252;
     const char16_t* upper_ = nullptr;  // bytes 80..FF; null for Windows-1252
     const detail::DoubleBytePage* dbcs_ = nullptr;
+    int lowGap_ = -1;  // a byte below 80 without a character, or -1
 };
 
 // The page of a font character set: 0 is Windows-1252; the East Asian, Central European,
 // Cyrillic, Greek, Turkish, Vietnamese, Hebrew, Arabic, Baltic and Thai sets have their Windows
-// pages; no set (-1) and the default set (1) take the document's page; the symbol set and
-// every other set read as Windows-1252.
+// pages, the Mac sets (77 to 89) Windows' Mac pages and the DOS sets (254, 255) pages 437 and
+// 850; no set (-1) and the default set (1) take the document's page; the symbol set and every
+// other set read as Windows-1252.
 EscapeCodePage FontCodePage(int64_t charset, const EscapeCodePage& document);
 
 // The number made of the digits right after the first `keyword` in the text that digits

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/scan.h"
 #include "common/text_encoding.h"
@@ -224,6 +225,27 @@ void FromTable(const std::u16string& text, std::u16string& out) {
 
 }  // namespace
 
+// The page of the character set word of the header ("\\mac", "\\pc", "\\pca"; "\\ansi" and
+// none are Windows-1252), which stands before the first group.
+template <class Unit>
+int64_t HeaderCharacterSetPage(View<Unit> text) {
+    const View<Unit> header = text.substr(0, text.find(static_cast<Unit>('{')));
+    constexpr std::pair<std::string_view, int64_t> kSets[] = {
+        {"\\mac", 10000}, {"\\pca", 850}, {"\\pc", 437}};
+    for (const auto& [word, page] : kSets) {
+        const Text<Unit> key = Ascii<Unit>(word);
+        for (size_t at = header.find(View<Unit>(key)); at != View<Unit>::npos;
+             at = header.find(View<Unit>(key), at + 1)) {
+            const size_t end = at + key.size();
+            const uint32_t next = end < header.size() ? Code(header[end]) : 0;
+            if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))) {
+                return page;
+            }
+        }
+    }
+    return 1252;
+}
+
 template <class Unit>
 DocumentPieces<Unit> PrepareDocument(View<Unit> rtf, DocumentSettings<Unit>& settings) {
     View<Unit> text = TrimLineBreaks(rtf);
@@ -234,8 +256,8 @@ DocumentPieces<Unit> PrepareDocument(View<Unit> rtf, DocumentSettings<Unit>& set
     settings.bListTable =
         scan::FindText(text, View<Unit>(Ascii<Unit>("\\list\\"))) != View<Unit>::npos;
     // Escapes are read in the document's code page where no font names one.
-    const EscapeCodePage documentPage =
-        EscapeCodePage::Find(NumberAfterIn(text, "\\ansicpg").value_or(1252));
+    const EscapeCodePage documentPage = EscapeCodePage::Find(
+        NumberAfterIn(text, "\\ansicpg").value_or(HeaderCharacterSetPage(text)));
     const std::optional<int64_t> defaultFont = NumberAfterIn(text, "\\deff");
     settings.DocumentCodePage = documentPage;
     settings.DefaultCodePage = documentPage;

@@ -131,7 +131,7 @@ constexpr Keyword kKeywords[] = {
     {"listtable", Kind::kSkip},
     {"lquote", Kind::kText, u'\u2018'},
     {"ltrmark", Kind::kText, u'\u200E'},
-    {"mac", Kind::kDocumentPage, 0, 1252},  // the control reads these bytes as 1252 too
+    {"mac", Kind::kDocumentPage, 0, 10000},
     {"nestcell", Kind::kCell},
     {"nestrow", Kind::kRow},
     {"nesttableprops", Kind::kText},
@@ -728,8 +728,9 @@ class Reader {
     bool ignorable_pending_ = false;
 
     int document_page_ = 1252;
-    int default_font_ = 0;  // \deffN, font 0 when the document names none
-    int table_font_ = -1;   // the font entry being read in the font table
+    bool ansi_code_page_ = false;  // \ansicpg named the document's page
+    int default_font_ = 0;         // \deffN, font 0 when the document names none
+    int table_font_ = -1;          // the font entry being read in the font table
     std::map<int, int> font_pages_;
     static constexpr int kNoFont = INT32_MIN;
     int decoder_font_ = kNoFont;  // the font `decoder_` was last used for
@@ -1112,8 +1113,8 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
         case Kind::kFont:
             if (state_.destination == Destination::kFontTable) {
                 table_font_ = value;
-                // a font without \fcharset is ANSI
-                if (font_pages_.emplace(value, 1252).second) {
+                // a font without \fcharset takes the document's page (0)
+                if (font_pages_.emplace(value, 0).second) {
                     CodePagesChanged();
                 }
             } else {
@@ -1122,7 +1123,8 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
             break;
         case Kind::kFontCharset:
             if (state_.destination == Destination::kFontTable && table_font_ >= 0) {
-                font_pages_[table_font_] = CodePageOfCharset(value);
+                // the default set (1) is the document's page too
+                font_pages_[table_font_] = value == 1 ? 0 : CodePageOfCharset(value);
                 CodePagesChanged();
             }
             break;
@@ -1138,12 +1140,16 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
         case Kind::kAnsiCodePage:
             if (has_value && value > 0) {
                 document_page_ = value;
+                ansi_code_page_ = true;
                 CodePagesChanged();
             }
             break;
         case Kind::kDocumentPage:
-            document_page_ = keyword.value;
-            CodePagesChanged();
+            // \mac, \pc and \pca name the page only where \ansicpg does not
+            if (!ansi_code_page_) {
+                document_page_ = keyword.value;
+                CodePagesChanged();
+            }
             break;
         case Kind::kUnicode: {
             // \u takes a signed 16-bit number; negative values stand for 32768..65535.
@@ -1377,7 +1383,13 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
         if (options_.model == ControlModel::kWine && state_.in_picture) {
             return true;
         }
-        return SkipBinary(source, pos, value < 0 ? 0 : static_cast<size_t>(value));
+        // A length below 0 or beyond 32 bits means no data.
+        int64_t length = 0;
+        for (size_t i = 0; i < digits && length <= INT32_MAX; ++i) {
+            length = length * 10 + (source.Peek(digits_start + i) - '0');
+        }
+        return SkipBinary(source, pos,
+                          negative || length > INT32_MAX ? 0 : static_cast<size_t>(length));
     }
     ApplyWord(*keyword, has_value, static_cast<int>(value));
     return true;

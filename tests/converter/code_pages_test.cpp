@@ -1,8 +1,11 @@
 // Escapes in documents whose code page is not Windows-1252: the character set of the current
 // font, else the document's code page, decides what a byte stands for.
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "conversion.h"
+#include "mac_pages.h"
 
 namespace plenq::test {
 namespace {
@@ -51,9 +54,9 @@ TEST(CodePages, CurrentFont) {
         // A closing brace and "\plain" forget the font: the default font's page applies.
         {doc("\\deff0", R"({\f1 \'cf}\'cf\f1\'cf\plain\'cf)"), "&#1055;&Iuml;&#1055;&Iuml;", "-FF"},
         {doc("\\deff1", R"(\'cf\f0\'cf}\'cf)"), "&#1055;&Iuml;&#1055;", "-FF"},
-        // The default set and no set take the document's page; the symbol set and sets
-        // without a page here keep Windows-1252.
-        {doc("\\ansicpg1251", R"(\f2\'cf\f5\'cf\f3\'cf\f4\'cf)"), "&#1055;&#1055;&Iuml;&Iuml;",
+        // The default set and no set take the document's page; the symbol set keeps
+        // Windows-1252; a Mac set has its Mac page.
+        {doc("\\ansicpg1251", R"(\f2\'cf\f5\'cf\f3\'cf\f4\'cf)"), "&#1055;&#1055;&Iuml;&#339;",
          "-FF"},
         // A font outside the table: the document's page, also for a number beyond 32 bits
         // while faces are off.
@@ -66,12 +69,56 @@ TEST(CodePages, CurrentFont) {
         {R"({\rtf1\ansi \'cf\'99})", "&Iuml;<sup>TM</sup>"},
         {R"({\rtf1\ansi\ansicpg65001 \'e9})", "&eacute;"},
         {R"({\rtf1\ansi\ansicpg1252 \'e9})", "&eacute;"},
-        // Mac Roman documents: the page applies where the font's set is not Mac's, and where
-        // the table reader finds no entries (a table without ";}}").
+        // Mac Roman documents: the page applies to the document, to the Mac Roman set, and
+        // where the table reader finds no entries (a table without ";}}").
         {R"({\rtf1\mac\ansicpg10000{\fonttbl{\f0\fswiss\fcharset77 Helvetica;}}\'d5\f0\'d5})",
-         "&#8217;&Otilde;", "-FF"},
+         "&#8217;&#8217;", "-FF"},
         {R"({\rtf1\mac\ansicpg10000{\fonttbl\f0\fswiss\fcharset77 Helvetica;}\f0\'d5})", "&#8217;",
          "-FF"},
+    });
+}
+
+TEST(CodePages, MacAndDosPages) {
+    std::vector<Case> cases;
+    std::vector<std::string> texts;
+    texts.reserve(8 * std::size(kMacAndDosPages));
+    auto add = [&](std::string rtf, std::string html) {
+        texts.push_back(std::move(rtf));
+        texts.push_back(std::move(html));
+        cases.push_back({texts[texts.size() - 2], texts.back(), "-FF"});
+    };
+    for (const PageSample& p : kMacAndDosPages) {
+        const std::string reference = "&#" + std::to_string(p.character) + ";";
+        const std::string page = std::to_string(p.page);
+        const std::string charset = std::to_string(p.charset);
+        // The page of the document, of a font's set in a Windows-1252 document, of a font
+        // without a set in a document of the page; a Windows-1252 font in it.
+        add(Cat("{\\rtf1\\ansi\\ansicpg", page, " ", p.rtf, "x}"), reference + "x");
+        add(Cat("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset", charset, " A;}}\\f0 ", p.rtf, "}"),
+            reference);
+        add(Cat("{\\rtf1\\ansi\\ansicpg", page, "{\\fonttbl{\\f0 A;}{\\f1\\fcharset0 B;}}\\f0 ",
+                p.rtf, "\\f1 \\'e9}"),
+            reference + "&eacute;");
+        // Split over line ends of every kind, the escapes still make one character.
+        add(Cat("{\\rtf1\\ansi\\ansicpg", page, "\n", p.rtf, "\r\n}"), reference);
+    }
+    ExpectConversions(cases);
+}
+
+TEST(CodePages, HeaderCharacterSetWords) {
+    ExpectConversions({
+        // "\mac", "\pc" and "\pca" set the document's page where "\ansicpg" does not.
+        {R"({\rtf1\mac \'8e\'d5})", "&#233;&#8217;"},
+        {R"({\rtf1\pc \'82})", "&#233;"},
+        {R"({\rtf1\pca \'d5})", "&#305;"},
+        {R"({\rtf1\mac\ansicpg1251 \'cf})", "&#1055;"},
+        {R"({\rtf1\ansicpg1251\pc \'cf})", "&#1055;"},
+        {R"({\rtf1\mac\ansicpg1252 \'d5})", "&Otilde;"},
+        // Only as the header's words: not "\macpict", not in the text.
+        {R"({\rtf1\ansi\macpict0 \'d5})", "&Otilde;"},
+        {R"({\rtf1\ansi{\fonttbl{\f0 A;}}\pc \'d5})", "&Otilde;"},
+        // A Mac Thai DEL has no character.
+        {R"({\rtf1\ansi\ansicpg10021 \'7f\'a1})", "&#65533;&#3585;"},
     });
 }
 

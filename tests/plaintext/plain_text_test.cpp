@@ -8,6 +8,8 @@
 
 #include "all_paths.h"
 #include "common/text_encoding.h"
+#include "converter/convert_rtf.h"
+#include "converter/mac_pages.h"
 #include "plaintext/plain_text.h"
 #include "plaintext/rtf_reader.h"
 #include "tool_run.h"
@@ -49,9 +51,10 @@ const Case kCases[] = {
      "Пαé"},
     {"ANSI charset font in another code page",
      R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset0 A;}}\f0\'e9})", "é"},
-    {"default and unknown charsets read as Windows-1252",
-     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset1 A;}{\f1\fcharset256 B;}}\f0\'cf\f1\'e9})",
-     "Ïé"},
+    {"the default charset and none read in the document's page, unknown ones as Windows-1252",
+     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset1 A;}{\f1\fcharset256 B;}{\f2 C;}})"
+     R"(\f0\'cf\f1\'e9\f2\'d3})",
+     "ПéУ"},
     {"double-byte code page", R"({\rtf1\ansi\ansicpg932 \'82\'b1\'82\'f1)", "こん"},
     {"UTF-8 code page", R"({\rtf1\ansi\ansicpg65001 \'e4\'b8\'ad\'f0\'9f\'98\'80})",
      "中\xF0\x9F\x98\x80"},
@@ -146,6 +149,63 @@ TEST(ReadRtfPlainText, WineModelReproducesThatControlsFaults) {
     EXPECT_EQ(ReadDocumentText(doc, ControlModel::kWindows), u"a\vb 7 \uFFFC\uFFFC\uFFFC");
 }
 
+// The Mac and DOS pages read as the converter reads them: the document's page, a font's set,
+// and the document's page for a font without a set.
+TEST(ReadRtfPlainText, MacAndDosPages) {
+    for (const plenq::test::PageSample& p : plenq::test::kMacAndDosPages) {
+        const std::string page = std::to_string(p.page);
+        const std::string charset = std::to_string(p.charset);
+        const std::u16string expected = std::u16string(1, p.character) + u"x";
+        for (const std::string& rtf :
+             {"{\\rtf1\\ansi\\ansicpg" + page + " " + p.rtf + "x}",
+              "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset" + charset + " A;}}\\f0 " + p.rtf + "x}",
+              "{\\rtf1\\ansi\\ansicpg" + page + "{\\fonttbl{\\f0 A;}}\\f0 " + p.rtf + "x}"}) {
+            EXPECT_EQ(Read(rtf), expected) << rtf;
+        }
+    }
+    const Case header[] = {
+        {"\\mac", R"({\rtf1\mac \'8e\'d5})", "é’"},
+        {"\\pc", R"({\rtf1\pc \'82})", "é"},
+        {"\\pca", R"({\rtf1\pca \'d5})", "ı"},
+        {"\\ansicpg before \\mac", R"({\rtf1\ansicpg1251\mac \'cf})", "П"},
+        {"\\ansicpg after \\pc", R"({\rtf1\pc\ansicpg1251 \'cf})", "П"},
+        {"a Ukrainian court decision: Times without a set, in Windows-1251",
+         R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Times;}}\f0 \'d3})", "У"},
+    };
+    for (const Case& c : header) {
+        EXPECT_EQ(plenq::test::ReadEveryWay(c.rtf), c.text) << c.name;
+    }
+}
+
+// The data of \binN is skipped as the converter skips it: the converter's HTML of these
+// documents has no markup, so the two give the same text, but for the object replacement
+// character that the reader shows for a picture.
+TEST(ReadRtfPlainText, BinaryDataAsTheConverterReadsIt) {
+    constexpr const char16_t* kDocuments[] = {
+        u"{\\rtf1 before {\\pict\\bin4 }}}\\} after}",
+        u"{\\rtf1 a\\bin3 {\\}b}",
+        u"{\\rtf1 a\\bin4 \r\n\\{b}",
+        u"{\\rtf1 a\\bin5 x\r\n\\}b c}",
+        u"{\\rtf1 a\\bin2xyz}",
+        u"{\\rtf1 a\\bin2 \r\nb}",
+        u"{\\rtf1 a{\\*\\x\\bin2 }}b}c}",
+        u"{\\rtf1 a{\\pict\\jpegblip\\bin6 {{\r\n}}}b}",
+        u"{\\rtf1 a\\bin0 b}",
+        u"{\\rtf1 a\\bin99 b}",
+        u"{\\rtf1 a\\bin-3 b}",
+        u"{\\rtf1 a\\bin2147483648 b}",
+        u"{\\rtf1 a\\bin99999999999 b}",
+        u"{\\rtf1 a\\bin3",
+    };
+    for (const char16_t* rtf : kDocuments) {
+        std::u16string text = ReadRtfPlainText(rtf);
+        std::erase(text, u'\uFFFC');
+        EXPECT_EQ(plenq::EncodeUtf8(text),
+                  plenq::EncodeUtf8(plenq::ConvertRTF(std::u16string_view(rtf), u"")))
+            << plenq::EncodeUtf8(rtf);
+    }
+}
+
 TEST(ExtractPlainText, TrimsSpacesOnly) {
     EXPECT_EQ(ExtractPlainText(u""), u"");
     EXPECT_EQ(ExtractPlainText(u"{\\rtf1\\ansi   two  words  \\par}"), u"two  words");
@@ -166,7 +226,8 @@ TEST(ReadRtfPlainText, SurvivesHostileInput) {
     std::string number = "{\\rtf1 \\uc" + std::string(n, '9') + " z\\u65 q}";
     EXPECT_EQ(ReadRtfPlainText(plenq::DecodeWindows1252(number)), u"zA");
 
-    EXPECT_EQ(Read("{\\rtf1 a\\bin99999999999 bcd}"), u"a");
+    EXPECT_EQ(Read("{\\rtf1 a\\bin99 bcd}"), u"a");
+    EXPECT_EQ(Read("{\\rtf1 a\\bin99999999999 bcd}"), u"abcd");  // no data
     EXPECT_EQ(Read("{\\rtf1 a}}}}b"), u"a");
     EXPECT_EQ(Read("{\\rtf1 a{{{b"), u"ab");
     EXPECT_EQ(Read("{\\rtf1 \\'"), u"");

@@ -28,9 +28,9 @@ wchar_t WindowsChar(int page, const unsigned char* bytes, int count) {
 }
 
 // The tables' character for a single byte, or 0 where they have none.
-wchar_t TableChar(const char16_t* upper, unsigned char b) {
+wchar_t TableChar(int page, const char16_t* upper, unsigned char b) {
     if (b < 0x80) {
-        return b;
+        return plenq::detail::IsLowByteGap(page, b) ? 0 : b;
     }
     const char16_t c = upper[b - 0x80];
     return c == 0xFFFD ? 0 : static_cast<wchar_t>(c);
@@ -71,7 +71,8 @@ void CheckPage(const plenq::detail::SingleBytePage& single) {
                 Compare(page, "pair", b * 256 + t, WindowsChar(page, pair, 2), table);
             }
         } else {
-            Compare(page, "byte", byte, WindowsChar(page, &byte, 1), TableChar(single.upper, byte));
+            Compare(page, "byte", byte, WindowsChar(page, &byte, 1),
+                    TableChar(page, single.upper, byte));
         }
     }
 }
