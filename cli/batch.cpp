@@ -109,6 +109,9 @@ Outcome Process(const Job& job, const BatchOptions& options) {
             };
             if (options.conversion.target == Target::kText) {
                 ExtractDocumentText(bytes.view(), options.conversion, writeAfterStart);
+            } else if (options.conversion.target == Target::kHtml5) {
+                ConvertDocumentHtml5(bytes.view(), options.conversion, job.title, job.output,
+                                     writeAfterStart);
             } else {
                 ConvertDocumentHtml(bytes.view(), options.conversion, job.threads, writeAfterStart);
             }
@@ -327,7 +330,7 @@ class Batch {
 }  // namespace
 
 int RunBatch(const BatchOptions& options, const char* command) {
-    const std::string extension = options.conversion.target == Target::kHtml ? ".html" : ".txt";
+    const std::string extension = options.conversion.target == Target::kText ? ".txt" : ".html";
     Plan plan;
     std::string usage;
     if (!PlanJobs(options, extension, plan, usage)) {

@@ -13,6 +13,7 @@ namespace plenq::cli {
 using Args = std::vector<std::string>;
 
 int RunHtml(const Args& args);
+int RunHtml5(const Args& args);
 int RunText(const Args& args);
 int RunCode128(const Args& args);
 int RunIni(const Args& args);

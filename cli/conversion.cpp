@@ -1,13 +1,20 @@
 #include "cli/conversion.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <plenq/converter.h>
 #include <plenq/plaintext.h>
 
+#include "cli/files.h"
 #include "common/text_encoding.h"
 #include "converter/convert_rtf.h"
+#include "document/html5.h"
 #include "plaintext/plain_text.h"
 
 namespace plenq::cli {
+
+namespace fs = std::filesystem;
 
 std::string UnknownHtmlMarker(std::string_view options) {
     const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
@@ -105,6 +112,39 @@ void ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& setti
     } else {
         converter::ConvertRtfToHtml(bytes, options, writer);
     }
+}
+
+void ConvertDocumentHtml5(std::string_view bytes, const ConversionSettings& settings,
+                          const std::string& title, const std::string& output,
+                          const std::function<bool(std::string_view)>& write) {
+    bytes = WithoutUtf8Mark(bytes, settings);
+    document::WriterOptions options;
+    options.standalone = settings.standalone;
+    options.stylesheet = settings.stylesheet;
+    options.title = EncodeUtf8(DecodeUtf8(title));
+    options.images = settings.images == Html5Images::kNone     ? document::ImageMode::kNone
+                     : settings.images == Html5Images::kInline ? document::ImageMode::kInline
+                                                               : document::ImageMode::kFiles;
+    size_t pictures = 0;
+    if (options.images == document::ImageMode::kFiles) {
+        const fs::path page = output.empty() ? fs::path("page.html") : PathFromUtf8(output);
+        options.save_picture = [&pictures, page](const document::Picture& picture) {
+            const bool png = picture.format == document::PictureFormat::kPng;
+            const std::string name = PathToUtf8(page.stem()) + "-" + std::to_string(++pictures) +
+                                     (png ? ".png" : ".jpg");
+            const fs::path file = page.parent_path() / PathFromUtf8(name);
+            std::ofstream f(file, std::ios::binary | std::ios::trunc);
+            f.write(picture.bytes.data(), static_cast<std::streamsize>(picture.bytes.size()));
+            f.close();
+            // A picture that could not be written leaves its placeholder.
+            return f ? name : std::string();
+        };
+    }
+    document::ConvertToHtml5(bytes,
+                             settings.encoding == InputEncoding::kUtf8
+                                 ? document::TextBytes::kUtf8
+                                 : document::TextBytes::kCodePage,
+                             options, [&write](std::string_view piece) { write(piece); });
 }
 
 namespace {

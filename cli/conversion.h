@@ -7,15 +7,18 @@
 
 namespace plenq::cli {
 
-enum class Target { kHtml, kText };
+enum class Target { kHtml, kText, kHtml5 };
+enum class Html5Images { kNone, kInline, kFiles };
 enum class InputEncoding { kWindows1252, kUtf8 };
 enum class LineEnds { kLf, kCrLf };
 
 struct ConversionSettings {
     Target target = Target::kHtml;
     InputEncoding encoding = InputEncoding::kWindows1252;
-    std::string options;      // html: the options string of RTF_TO_HTML, UTF-8
-    bool standalone = false;  // html: a complete page instead of a fragment
+    std::string options;                        // html: the options string of RTF_TO_HTML, UTF-8
+    bool standalone = false;                    // html: a complete page instead of a fragment
+    Html5Images images = Html5Images::kInline;  // html5
+    std::string stylesheet;                     // html5: --css, linked by a page
 #ifdef _WIN32
     LineEnds lineEnds = LineEnds::kCrLf;  // text
 #else
@@ -28,6 +31,14 @@ struct ConversionSettings {
 // as the conversion does, and then before anything has been handed to `write`.
 void ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& settings,
                          unsigned threads, const std::function<bool(std::string_view)>& write);
+
+// The HTML5 of a document (settings.target is kHtml5) handed to `write` as it is made: a
+// fragment in pieces, a page (titled `title` when the document has no title) at the end.
+// With --images files the pictures are written beside `output` (a file name, or empty for
+// the current folder) as OUTPUT-N.png or .jpg. Raises RunTimeError as the conversion does.
+void ConvertDocumentHtml5(std::string_view bytes, const ConversionSettings& settings,
+                          const std::string& title, const std::string& output,
+                          const std::function<bool(std::string_view)>& write);
 
 // The text of a document (settings.target is kText) handed to `write` in pieces as the
 // reader finishes them, so that the whole text is never held at once. Never raises

@@ -1,4 +1,4 @@
-// plenq-zorvik html|text [OPTIONS] [FILE|DIR|-]...
+// plenq-zorvik html|html5|text [OPTIONS] [FILE|DIR|-]...
 #include <cstdio>
 #include <string>
 
@@ -14,6 +14,17 @@ namespace {
 constexpr const char* kHtmlUsage =
     "Usage: plenq-zorvik html [OPTIONS] [FILE|DIR|-]...\n"
     "       plenq-zorvik html [OPTIONS] -r --out-dir OUT DIR...\n";
+
+constexpr const char* kHtml5Usage =
+    "Usage: plenq-zorvik html5 [OPTIONS] [FILE|DIR|-]...\n"
+    "       plenq-zorvik html5 [OPTIONS] -r --out-dir OUT DIR...\n";
+
+constexpr const char* kHtml5Notes =
+    "html5 writes well-formed HTML5: paragraphs and headings, nested lists, tables with\n"
+    "merged and nested cells, links (http, https, mailto, ftp and anchors only), pictures\n"
+    "(PNG and JPEG) and footnotes at the end; the rest of the formatting as CSS. Hidden text,\n"
+    "headers, footers and annotations are left out. The output of html stays as it is.\n"
+    "\n";
 
 constexpr const char* kTextUsage =
     "Usage: plenq-zorvik text [OPTIONS] [FILE|DIR|-]...\n"
@@ -40,25 +51,34 @@ constexpr const char* kHtmlMarkers =
     "\n";
 
 std::string Footer(Target target) {
-    std::string footer = target == Target::kHtml ? kHtmlMarkers : "";
+    std::string footer = target == Target::kHtml    ? kHtmlMarkers
+                         : target == Target::kHtml5 ? kHtml5Notes
+                                                    : "";
     char outputs[1024];
-    std::snprintf(outputs, sizeof outputs, kOutputs, target == Target::kHtml ? ".html" : ".txt");
+    std::snprintf(outputs, sizeof outputs, kOutputs, target == Target::kText ? ".txt" : ".html");
     return footer + outputs;
 }
 
 int RunConvert(Target target, const Args& args) {
     const bool html = target == Target::kHtml;
-    const char* command = html ? "html" : "text";
+    const bool html5 = target == Target::kHtml5;
+    const char* command = html ? "html" : html5 ? "html5" : "text";
     BatchOptions options;
     options.conversion.target = target;
-    auto app =
-        MakeCommand(command,
-                    html ? "Converts RTF documents to HTML fragments (UTF-8): the text with its "
-                           "bold, italic, underline, fonts, colours, alignment, lists and line "
-                           "breaks as HTML tags, without <html> or <body> unless --standalone."
-                         : "Extracts the plain text of RTF documents (UTF-8): the text without "
-                           "formatting, one line per paragraph.",
-                    html ? kHtmlUsage : kTextUsage, Footer(target));
+    auto app = MakeCommand(
+        command,
+        html    ? "Converts RTF documents to HTML fragments (UTF-8): the text with its bold, "
+                  "italic, underline, fonts, colours, alignment, lists and line breaks as HTML "
+                  "tags, without <html> or <body> unless --standalone."
+        : html5 ? "Converts RTF documents to well-formed HTML5 fragments or pages (UTF-8): "
+                  "headings, lists, tables, links, pictures and footnotes as elements, the rest "
+                  "of the formatting as CSS."
+                : "Extracts the plain text of RTF documents (UTF-8): the text without "
+                  "formatting, one line per paragraph.",
+        html    ? kHtmlUsage
+        : html5 ? kHtml5Usage
+                : kTextUsage,
+        Footer(target));
 
     app->add_option("FILE", options.inputs,
                     "RTF file, folder (with -r) or - (standard input, the default)");
@@ -79,6 +99,7 @@ int RunConvert(Target target, const Args& args) {
                   "print the summary also when standard error is not a terminal");
     bool noWarn = false;
     std::string lineEnds;
+    std::string images = "inline";
     app->add_flag("--no-warn", noWarn, "no warnings about inputs that are not RTF");
     std::string encoding = "cp1252";
     app->add_option("--encoding", encoding, "how input bytes are read (default cp1252)")
@@ -88,6 +109,17 @@ int RunConvert(Target target, const Args& args) {
             ->option_text("STRING");
         app->add_flag("--standalone", options.conversion.standalone,
                       "write a complete HTML page (UTF-8, titled with the file name)");
+    } else if (html5) {
+        app->add_flag("--standalone", options.conversion.standalone,
+                      "write a complete HTML page (UTF-8, titled with the document's title or "
+                      "the file name)");
+        app->add_option("--images", images,
+                        "pictures as data: URIs (default), left out, or as "
+                        "files beside the page (OUTPUT-N.png)")
+            ->option_text("none|inline|files");
+        app->add_option("--css", options.conversion.stylesheet,
+                        "a page links this style sheet instead of the built-in one")
+            ->option_text("FILE");
     } else {
         app->add_option("--eol", lineEnds,
 #ifdef _WIN32
@@ -121,6 +153,16 @@ int RunConvert(Target target, const Args& args) {
     } else if (!lineEnds.empty()) {
         return UsageError(command, "--eol takes lf or crlf, not '" + lineEnds + "'");
     }
+    const std::string lowerImages = AsciiLower(images);
+    if (lowerImages == "none") {
+        options.conversion.images = Html5Images::kNone;
+    } else if (lowerImages == "inline") {
+        options.conversion.images = Html5Images::kInline;
+    } else if (lowerImages == "files") {
+        options.conversion.images = Html5Images::kFiles;
+    } else {
+        return UsageError(command, "--images takes none, inline or files, not '" + images + "'");
+    }
     return RunBatch(options, command);
 }
 
@@ -128,6 +170,9 @@ int RunConvert(Target target, const Args& args) {
 
 int RunHtml(const Args& args) {
     return RunConvert(Target::kHtml, args);
+}
+int RunHtml5(const Args& args) {
+    return RunConvert(Target::kHtml5, args);
 }
 int RunText(const Args& args) {
     return RunConvert(Target::kText, args);

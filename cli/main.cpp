@@ -26,6 +26,7 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  html      convert RTF documents to HTML fragments (or whole pages)\n"
+    "  html5     convert RTF documents to well-formed HTML5 fragments or pages\n"
     "  text      extract the plain text of RTF documents\n"
     "  code128   print the Code 128 barcode-font text of a string\n"
     "  ini       read or write one setting of an INI file\n"
@@ -63,6 +64,9 @@ using Command = int (*)(const plenq::cli::Args&);
 Command FindCommand(const std::string& name) {
     if (name == "html") {
         return plenq::cli::RunHtml;
+    }
+    if (name == "html5") {
+        return plenq::cli::RunHtml5;
     }
     if (name == "text") {
         return plenq::cli::RunText;

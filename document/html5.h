@@ -1,0 +1,18 @@
+// The conversion to HTML5 with its output handed out in pieces, for the tool.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "document/html5_writer.h"
+#include "document/reader.h"
+
+namespace plenq::document {
+
+// Reads the document and writes its HTML to `write` (a fragment in pieces as it goes, a
+// page at the end). Raises RunTimeError as ReadRtf does, before anything is written for a
+// page, possibly after some pieces of a fragment.
+void ConvertToHtml5(std::string_view bytes, TextBytes text_bytes, const WriterOptions& options,
+                    const std::function<void(std::string_view)>& write);
+
+}  // namespace plenq::document
