@@ -77,7 +77,23 @@ Outcome Process(const Job& job, const BatchOptions& options) {
             return fail(kExitUnreadable, FileMessage(job.input, "cannot read: " + reason));
         }
         outcome.bytes = bytes.size();
-        if (options.warn) {
+        const Target target = options.conversion.target;
+        const bool whole = target == Target::kDecompress || target == Target::kCompress ||
+                           target == Target::kDeencapsulate;
+        // The mail commands' results are made whole, then written as they are; the output's
+        // extension may follow what the result is.
+        WholeResult result;
+        std::string output = job.output;
+        if (whole) {
+            result = ConvertWhole(bytes.view(), options.conversion);
+            if (job.namedByPlan) {
+                output = PathToUtf8(PathFromUtf8(output).replace_extension(result.extension));
+                if (!options.force && Exists(output)) {
+                    return fail(kExitUnreadable, ExistsMessage(output));
+                }
+            }
+        }
+        if (options.warn && target != Target::kDecompress && !IsMailInput(bytes.view())) {
             if (const char* warning =
                     WarningFor(ClassifyDocument(bytes.view(), options.conversion.encoding))) {
                 outcome.messages += FileMessage(job.input, warning);
@@ -107,7 +123,9 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                 ok = ok && write(piece);
                 return ok;
             };
-            if (options.conversion.target == Target::kText) {
+            if (whole) {
+                writeAfterStart(result.bytes);
+            } else if (target == Target::kText) {
                 ExtractDocumentText(bytes.view(), options.conversion, writeAfterStart);
             } else if (options.conversion.target == Target::kHtml5) {
                 ConvertDocumentHtml5(bytes.view(), options.conversion, job.title, job.output,
@@ -115,20 +133,21 @@ Outcome Process(const Job& job, const BatchOptions& options) {
             } else {
                 ConvertDocumentHtml(bytes.view(), options.conversion, job.threads, writeAfterStart);
             }
-            // A result that is not empty ends with a line end, as text files do.
-            if (end.empty() && last != '\0' && last != '\n') {
+            // A result that is not empty ends with a line end, as text files do; the mail
+            // commands' results are exact bytes.
+            if (!whole && end.empty() && last != '\0' && last != '\n') {
                 writeAfterStart(FinalLineEnd(options.conversion));
             }
             writeAfterStart(end);
         };
-        if (job.output.empty()) {
+        if (output.empty()) {
             if (!WriteStandardOutput(produce, &reason)) {
                 return fail(kExitUnreadable,
                             "plenq-zorvik: " + StandardOutputFailure(reason) + "\n");
             }
             return outcome;
         }
-        const fs::path folder = PathFromUtf8(job.output).parent_path();
+        const fs::path folder = PathFromUtf8(output).parent_path();
         std::error_code error;
         if (!folder.empty() && !fs::is_directory(folder, error)) {
             fs::create_directories(folder, error);
@@ -138,18 +157,19 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                                         "cannot create the folder: " + error.message()));
             }
         }
-        switch (WriteFileReplacing(job.output, produce, options.force, reason)) {
+        switch (WriteFileReplacing(output, produce, options.force, reason)) {
             case WriteResult::kWritten:
                 break;
             case WriteResult::kExists:
-                return fail(kExitUnreadable, ExistsMessage(job.output));
+                return fail(kExitUnreadable, ExistsMessage(output));
             case WriteResult::kFailed:
-                return fail(kExitUnreadable, FileMessage(job.output, "cannot write: " + reason));
+                return fail(kExitUnreadable, FileMessage(output, "cannot write: " + reason));
         }
         return outcome;
     } catch (const RunTimeError& e) {
+        // what() names the fault of the data where a reader knows it.
         return fail(kExitConversion, FileMessage(job.input, "error " + std::to_string(e.number()) +
-                                                                ": " + e.description()));
+                                                                ": " + e.what()));
     } catch (const std::bad_alloc&) {
         return fail(kExitConversion,
                     FileMessage(job.input, "error 7: " + std::string(ErrorDescription(7))));
@@ -330,7 +350,22 @@ class Batch {
 }  // namespace
 
 int RunBatch(const BatchOptions& options, const char* command) {
-    const std::string extension = options.conversion.target == Target::kText ? ".txt" : ".html";
+    std::string extension = ".txt";
+    switch (options.conversion.target) {
+        case Target::kHtml:
+        case Target::kHtml5:
+        case Target::kDeencapsulate:  // or .txt, by what the document encapsulates
+            extension = ".html";
+            break;
+        case Target::kDecompress:
+            extension = ".rtf";
+            break;
+        case Target::kCompress:
+            extension = ".lzfu";
+            break;
+        case Target::kText:
+            break;
+    }
     Plan plan;
     std::string usage;
     if (!PlanJobs(options, extension, plan, usage)) {

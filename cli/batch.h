@@ -22,6 +22,8 @@ struct BatchOptions {
     bool verbose = false;
     bool warn = true;
     unsigned jobs = 0;  // 0: one per processor
+    // The files taken from folders, by their extension in lower case.
+    std::vector<std::string> picked = {".rtf"};
 };
 
 // One input and where its result goes.
@@ -30,7 +32,8 @@ struct Job {
     std::string output;  // empty: standard output
     std::string title;   // the name of a standalone page
     std::uint64_t size = 0;
-    unsigned threads = 1;  // for the conversion of this one document
+    unsigned threads = 1;      // for the conversion of this one document
+    bool namedByPlan = false;  // the output's extension may follow what the result is
 };
 
 // Exit statuses; a run reports the first that applies in this order.

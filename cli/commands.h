@@ -15,6 +15,9 @@ using Args = std::vector<std::string>;
 int RunHtml(const Args& args);
 int RunHtml5(const Args& args);
 int RunText(const Args& args);
+int RunDecompress(const Args& args);
+int RunCompress(const Args& args);
+int RunDeencapsulate(const Args& args);
 int RunCode128(const Args& args);
 int RunIni(const Args& args);
 

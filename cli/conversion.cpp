@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <plenq/converter.h>
+#include <plenq/mail.h>
 #include <plenq/plaintext.h>
 
 #include "cli/files.h"
@@ -189,10 +190,97 @@ class TextWriter : public detail::TextSink<char> {
 
 }  // namespace
 
+namespace {
+
+// The RTF of a compressed stream or of a message's body; null for other input.
+struct MailRtf {
+    std::string rtf;
+    MessageBody message;  // of a message
+    bool isMessage = false;
+};
+
+MailRtf ReadMailRtf(std::string_view bytes, const ConversionSettings& settings, bool needsRtf) {
+    MailRtf mail;
+    if (IsCompoundFile(bytes)) {
+        MessageOptions options;
+        options.lenient = settings.lenient;
+        options.embedded = settings.embedded;
+        mail.message = ReadMessage(bytes, options);
+        mail.isMessage = true;
+        mail.rtf = std::move(mail.message.rtf);
+        if (needsRtf && mail.rtf.empty()) {
+            throw FormatError("the message has no compressed RTF body (PR_RTF_COMPRESSED)");
+        }
+    } else {
+        mail.rtf = DecompressRtf(bytes, settings.lenient);
+    }
+    return mail;
+}
+
+// The text of a message and, on request, of the messages attached to it, each after a line
+// that gives its subject.
+void AppendMessageText(std::string& out, const MessageBody& body) {
+    out += body.text;
+    for (const MessageBody& inner : body.embedded) {
+        if (!out.empty() && !out.ends_with('\n')) {
+            out += "\r\n";
+        }
+        out += "\r\n----- attached message: " + inner.subject + " -----\r\n";
+        AppendMessageText(out, inner);
+    }
+}
+
+std::string MailText(std::string_view bytes, const ConversionSettings& settings) {
+    MailRtf mail = ReadMailRtf(bytes, settings, false);
+    if (mail.isMessage) {
+        std::string text;
+        AppendMessageText(text, mail.message);
+        return text;
+    }
+    Deencapsulated found = Deencapsulate(mail.rtf);
+    return found.kind == Encapsulation::kText ? std::move(found.content)
+                                              : ExtractPlainText(mail.rtf);
+}
+
+}  // namespace
+
+bool IsMailInput(std::string_view bytes) {
+    return IsCompoundFile(bytes) || IsCompressedRtf(bytes);
+}
+
+WholeResult ConvertWhole(std::string_view bytes, const ConversionSettings& settings) {
+    switch (settings.target) {
+        case Target::kCompress:
+            return {CompressRtf(bytes), ".lzfu"};
+        case Target::kDecompress:
+            return {ReadMailRtf(bytes, settings, true).rtf, ".rtf"};
+        default:
+            break;
+    }
+    Deencapsulated found;
+    if (IsMailInput(bytes)) {
+        const MailRtf mail = ReadMailRtf(bytes, settings, true);
+        found = Deencapsulate(mail.rtf);
+    } else {
+        found = Deencapsulate(bytes);
+    }
+    if (found.kind == Encapsulation::kNone) {
+        throw FormatError(
+            "the document encapsulates no HTML or text (no \\fromhtml1 or \\fromtext at its "
+            "start)");
+    }
+    return {std::move(found.content), found.kind == Encapsulation::kHtml ? ".html" : ".txt"};
+}
+
 void ExtractDocumentText(std::string_view bytes, const ConversionSettings& settings,
                          const std::function<bool(std::string_view)>& write) {
-    bytes = WithoutUtf8Mark(bytes, settings);
     TextWriter writer(settings.lineEnds, write);
+    if (IsMailInput(bytes)) {
+        writer.Write(MailText(bytes, settings));
+        writer.Finish();
+        return;
+    }
+    bytes = WithoutUtf8Mark(bytes, settings);
     if (settings.encoding == InputEncoding::kUtf8) {
         ExtractPlainTextFromUtf8(bytes, writer);
     } else {

@@ -7,7 +7,9 @@
 
 namespace plenq::cli {
 
-enum class Target { kHtml, kText, kHtml5 };
+// html, html5 and text convert RTF; decompress, compress and deencapsulate are the mail
+// commands, whose results are exact bytes (ConvertWhole).
+enum class Target { kHtml, kText, kHtml5, kDecompress, kCompress, kDeencapsulate };
 enum class Html5Images { kNone, kInline, kFiles };
 enum class InputEncoding { kWindows1252, kUtf8 };
 enum class LineEnds { kLf, kCrLf };
@@ -19,6 +21,8 @@ struct ConversionSettings {
     bool standalone = false;                    // html: a complete page instead of a fragment
     Html5Images images = Html5Images::kInline;  // html5
     std::string stylesheet;                     // html5: --css, linked by a page
+    bool lenient = false;                       // compressed RTF taken despite faults of its header
+    bool embedded = false;  // text of a message: the attached messages' text too
 #ifdef _WIN32
     LineEnds lineEnds = LineEnds::kCrLf;  // text
 #else
@@ -41,8 +45,10 @@ void ConvertDocumentHtml5(std::string_view bytes, const ConversionSettings& sett
                           const std::function<bool(std::string_view)>& write);
 
 // The text of a document (settings.target is kText) handed to `write` in pieces as the
-// reader finishes them, so that the whole text is never held at once. Never raises
-// RunTimeError.
+// reader finishes them, so that the whole text is never held at once. An Outlook message or a
+// compressed RTF stream, known by its content, gives its body's text (PR_BODY, else the text
+// its RTF encapsulates, else the RTF's plain text); only these raise RunTimeError, before
+// anything is handed to `write`.
 void ExtractDocumentText(std::string_view bytes, const ConversionSettings& settings,
                          const std::function<bool(std::string_view)>& write);
 
@@ -55,6 +61,19 @@ std::string UnknownHtmlMarker(std::string_view options);
 // (--eol), or for HTML CR LF with "+CR" in its options and LF without. The library and the
 // other interfaces give the conversion's bytes as they are.
 std::string_view FinalLineEnd(const ConversionSettings& settings);
+// Whether the bytes are an Outlook message (a compound file) or a compressed RTF stream.
+bool IsMailInput(std::string_view bytes);
+
+// The result of a mail command as its exact bytes and the extension of what it is (".rtf",
+// ".lzfu", ".html" or ".txt"): decompress gives the RTF of a compressed stream or of a
+// message's body, compress the LZFu stream of the input, deencapsulate the HTML or text that
+// an RTF document, a compressed stream or a message's body encapsulates (FormatError when it
+// encapsulates nothing). Raises RunTimeError.
+struct WholeResult {
+    std::string bytes;
+    const char* extension;
+};
+WholeResult ConvertWhole(std::string_view bytes, const ConversionSettings& settings);
 
 // What comes before and after the fragment in a standalone page titled `title` (UTF-8).
 std::string PageStart(std::string_view title);

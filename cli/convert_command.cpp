@@ -1,6 +1,9 @@
-// plenq-zorvik html|html5|text [OPTIONS] [FILE|DIR|-]...
+// plenq-zorvik html|html5|text|decompress|compress|deencapsulate [OPTIONS] [FILE|DIR|-]...
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
@@ -32,8 +35,8 @@ constexpr const char* kTextUsage =
 
 constexpr const char* kOutputs =
     "Without -o or --out-dir the one input goes to standard output; several inputs need\n"
-    "--out-dir. With --out-dir, each FILE is written as OUT/NAME%s, and the RTF files found in\n"
-    "a folder (*.rtf in any case, with -r) keep their place below OUT. Existing outputs are\n"
+    "--out-dir. With --out-dir, each FILE is written as OUT/NAME%s, and the files found in\n"
+    "a folder (%s in any case, with -r) keep their place below OUT. Existing outputs are\n"
     "kept unless --force is given; each output is written to a temporary file in its folder\n"
     "and then renamed, so no output is ever seen half-written. Errors name the file, e.g.\n"
     "'plenq-zorvik: a.rtf: error 6: Overflow', and the other files are still converted.\n"
@@ -50,45 +53,128 @@ constexpr const char* kHtmlMarkers =
     "  -ESC   document text written as it is (& < > not escaped)\n"
     "\n";
 
-std::string Footer(Target target) {
-    std::string footer = target == Target::kHtml    ? kHtmlMarkers
-                         : target == Target::kHtml5 ? kHtml5Notes
-                                                    : "";
-    char outputs[1024];
-    std::snprintf(outputs, sizeof outputs, kOutputs, target == Target::kText ? ".txt" : ".html");
+constexpr const char* kMailInputs =
+    "Outlook messages (.msg) and compressed RTF streams (PR_RTF_COMPRESSED, LZFu or MELA) are\n"
+    "known by their content, whatever their name. A stream's header (COMPSIZE, RAWSIZE, its\n"
+    "mark, CRC) is checked: a fault is 'error 5' naming the field, and --lenient takes the\n"
+    "data anyway. Results are written as they are, byte for byte.\n"
+    "\n";
+
+// What each command of this file is.
+struct Command {
+    Target target;
+    const char* name;
+    const char* description;
+    const char* input;  // the FILE argument's help
+    const char* what;   // what -r takes from folders
+    std::vector<std::string> picked;
+    const char* outputName;  // NAME.html, ...
+};
+
+const Command kCommands[] = {
+    {Target::kHtml,
+     "html",
+     "Converts RTF documents to HTML fragments (UTF-8): the text with its bold, italic, "
+     "underline, fonts, colours, alignment, lists and line breaks as HTML tags, without <html> "
+     "or <body> unless --standalone.",
+     "RTF file",
+     "the RTF files",
+     {".rtf"},
+     ".html"},
+    {Target::kHtml5,
+     "html5",
+     "Converts RTF documents to well-formed HTML5 fragments or pages (UTF-8): headings, lists, "
+     "tables, links, pictures and footnotes as elements, the rest of the formatting as CSS.",
+     "RTF file",
+     "the RTF files",
+     {".rtf"},
+     ".html"},
+    {Target::kText,
+     "text",
+     "Extracts the plain text of RTF documents (UTF-8): the text without formatting, one line "
+     "per paragraph. Of an Outlook message, the text of its body (PR_BODY, else the text its "
+     "RTF encapsulates, else the RTF's plain text); of a compressed RTF stream, the text it "
+     "encapsulates or its plain text.",
+     "RTF file, message or compressed RTF",
+     "the .rtf, .msg and .lzfu files",
+     {".rtf", ".msg", ".lzfu"},
+     ".txt"},
+    {Target::kDecompress,
+     "decompress",
+     "Decompresses compressed RTF (LZFu or MELA streams, and the body of Outlook messages) to "
+     "the RTF it holds.",
+     "compressed RTF stream or message",
+     "the .lzfu and .msg files",
+     {".lzfu", ".msg"},
+     ".rtf"},
+    {Target::kCompress,
+     "compress",
+     "Compresses RTF documents to compressed RTF (LZFu streams with a valid header, as "
+     "PR_RTF_COMPRESSED holds them).",
+     "RTF file",
+     "the RTF files",
+     {".rtf"},
+     ".lzfu"},
+    {Target::kDeencapsulate,
+     "deencapsulate",
+     "Gives back the HTML (\\fromhtml1) or plain text (\\fromtext) that an RTF document, a "
+     "compressed RTF stream or an Outlook message's body encapsulates, as UTF-8. A document "
+     "that encapsulates nothing is an error.",
+     "RTF file, message or compressed RTF",
+     "the .rtf, .msg and .lzfu files",
+     {".rtf", ".msg", ".lzfu"},
+     ".html or NAME.txt, by what it encapsulates,"},
+};
+
+std::string Footer(const Command& command) {
+    std::string footer = command.target == Target::kHtml    ? kHtmlMarkers
+                         : command.target == Target::kHtml5 ? kHtml5Notes
+                                                            : "";
+    if (command.target != Target::kHtml && command.target != Target::kHtml5 &&
+        command.target != Target::kCompress) {
+        footer += kMailInputs;
+    }
+    std::string pattern;
+    for (const std::string& extension : command.picked) {
+        pattern += (pattern.empty() ? "*" : ", *") + extension;
+    }
+    char outputs[2048];
+    std::snprintf(outputs, sizeof outputs, kOutputs, command.outputName, pattern.c_str());
     return footer + outputs;
 }
 
+std::string UsageOf(const char* name) {
+    return std::string("Usage: plenq-zorvik ") + name + " [OPTIONS] [FILE|DIR|-]...\n" +
+           "       plenq-zorvik " + name + " [OPTIONS] -r --out-dir OUT DIR...\n";
+}
+
 int RunConvert(Target target, const Args& args) {
+    const Command& spec = *std::find_if(std::begin(kCommands), std::end(kCommands),
+                                        [target](const Command& c) { return c.target == target; });
     const bool html = target == Target::kHtml;
     const bool html5 = target == Target::kHtml5;
-    const char* command = html ? "html" : html5 ? "html5" : "text";
+    const bool converts = html || html5 || target == Target::kText;
+    const bool mail = !html && !html5 && target != Target::kCompress;
+    const char* command = spec.name;
     BatchOptions options;
     options.conversion.target = target;
-    auto app = MakeCommand(
-        command,
-        html    ? "Converts RTF documents to HTML fragments (UTF-8): the text with its bold, "
-                  "italic, underline, fonts, colours, alignment, lists and line breaks as HTML "
-                  "tags, without <html> or <body> unless --standalone."
-        : html5 ? "Converts RTF documents to well-formed HTML5 fragments or pages (UTF-8): "
-                  "headings, lists, tables, links, pictures and footnotes as elements, the rest "
-                  "of the formatting as CSS."
-                : "Extracts the plain text of RTF documents (UTF-8): the text without "
-                  "formatting, one line per paragraph.",
-        html    ? kHtmlUsage
-        : html5 ? kHtml5Usage
-                : kTextUsage,
-        Footer(target));
+    options.picked = spec.picked;
+    const std::string usage = html                      ? kHtmlUsage
+                              : html5                   ? kHtml5Usage
+                              : target == Target::kText ? kTextUsage
+                                                        : UsageOf(command);
+    auto app = MakeCommand(command, spec.description, usage, Footer(spec));
 
-    app->add_option("FILE", options.inputs,
-                    "RTF file, folder (with -r) or - (standard input, the default)");
+    app->add_option(
+        "FILE", options.inputs,
+        std::string(spec.input) + ", folder (with -r) or - (standard input, the default)");
     app->add_option("-o,--output", options.output,
                     "write the result to FILE (- for standard output)")
         ->option_text("FILE");
     app->add_option("--out-dir", options.outDir, "write the results into folder OUT")
         ->option_text("OUT");
     app->add_flag("-r,--recursive", options.recursive,
-                  "convert the RTF files in folders and their subfolders");
+                  std::string("convert ") + spec.what + " in folders and their subfolders");
     app->add_flag("-f,--force", options.force, "overwrite existing outputs");
     app->add_option("-j,--jobs", options.jobs,
                     "convert N files at a time (default, or 0: one per processor)")
@@ -100,10 +186,22 @@ int RunConvert(Target target, const Args& args) {
     bool noWarn = false;
     std::string lineEnds;
     std::string images = "inline";
-    app->add_flag("--no-warn", noWarn, "no warnings about inputs that are not RTF");
+    if (target != Target::kDecompress) {
+        app->add_flag("--no-warn", noWarn, "no warnings about inputs that are not RTF");
+    }
     std::string encoding = "cp1252";
-    app->add_option("--encoding", encoding, "how input bytes are read (default cp1252)")
-        ->option_text("cp1252|utf-8");
+    if (converts) {
+        app->add_option("--encoding", encoding, "how input bytes are read (default cp1252)")
+            ->option_text("cp1252|utf-8");
+    }
+    if (mail) {
+        app->add_flag("--lenient", options.conversion.lenient,
+                      "take compressed RTF despite faults of its header");
+    }
+    if (target == Target::kText) {
+        app->add_flag("--embedded", options.conversion.embedded,
+                      "of a message, the text of its attached messages too");
+    }
     if (html) {
         app->add_option("--options", options.conversion.options, "conversion markers (below)")
             ->option_text("STRING");
@@ -120,7 +218,7 @@ int RunConvert(Target target, const Args& args) {
         app->add_option("--css", options.conversion.stylesheet,
                         "a page links this style sheet instead of the built-in one")
             ->option_text("FILE");
-    } else {
+    } else if (target == Target::kText) {
         app->add_option("--eol", lineEnds,
 #ifdef _WIN32
                         "line ends of the text (default crlf)")
@@ -176,6 +274,15 @@ int RunHtml5(const Args& args) {
 }
 int RunText(const Args& args) {
     return RunConvert(Target::kText, args);
+}
+int RunDecompress(const Args& args) {
+    return RunConvert(Target::kDecompress, args);
+}
+int RunCompress(const Args& args) {
+    return RunConvert(Target::kCompress, args);
+}
+int RunDeencapsulate(const Args& args) {
+    return RunConvert(Target::kDeencapsulate, args);
 }
 
 }  // namespace plenq::cli

@@ -28,6 +28,9 @@ constexpr const char* kUsage =
     "  html      convert RTF documents to HTML fragments (or whole pages)\n"
     "  html5     convert RTF documents to well-formed HTML5 fragments or pages\n"
     "  text      extract the plain text of RTF documents\n"
+    "  decompress     decompress compressed RTF (LZFu, MELA; .msg bodies) to RTF\n"
+    "  compress       compress RTF documents to compressed RTF (LZFu)\n"
+    "  deencapsulate  the HTML or text that RTF (or a .msg body) encapsulates\n"
     "  code128   print the Code 128 barcode-font text of a string\n"
     "  ini       read or write one setting of an INI file\n"
     "  help      help of a command ('plenq-zorvik help html')\n"
@@ -36,7 +39,8 @@ constexpr const char* kUsage =
     "  -h, --help      print this help and exit\n"
     "  -V, --version   print the version and exit\n"
     "\n"
-    "html and text convert many files at once: 'plenq-zorvik html -r --out-dir OUT DIR'.\n"
+    "html, text and the mail commands convert many files at once:\n"
+    "'plenq-zorvik html -r --out-dir OUT DIR'.\n"
     "'plenq-zorvik COMMAND --help' lists the options of COMMAND; 'man plenq-zorvik' has it all.\n";
 
 // The arguments as UTF-8. On Windows the narrow argv is in the ANSI code page, so the
@@ -70,6 +74,15 @@ Command FindCommand(const std::string& name) {
     }
     if (name == "text") {
         return plenq::cli::RunText;
+    }
+    if (name == "decompress") {
+        return plenq::cli::RunDecompress;
+    }
+    if (name == "compress") {
+        return plenq::cli::RunCompress;
+    }
+    if (name == "deencapsulate") {
+        return plenq::cli::RunDeencapsulate;
     }
     if (name == "code128") {
         return plenq::cli::RunCode128;

@@ -30,6 +30,16 @@ bool HasRtfExtension(const std::string& name) {
     return name.size() >= 4 && AsciiLower(name.substr(name.size() - 4)) == ".rtf";
 }
 
+bool HasExtension(const std::string& name, const std::vector<std::string>& extensions) {
+    for (const std::string& extension : extensions) {
+        if (name.size() >= extension.size() &&
+            AsciiLower(name.substr(name.size() - extension.size())) == extension) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 enum class InputKind { kStandardInput, kFolder, kFile, kMissing };
@@ -53,9 +63,11 @@ struct FoundFile {
     std::uint64_t size;
 };
 
-// The RTF files below `folder`, without following links to folders (a link may lead back up
-// the tree). Folders that cannot be read are reported and skipped.
-std::vector<FoundFile> WalkFolder(const fs::path& folder, std::vector<std::string>& problems) {
+// The files below `folder` with one of the `picked` extensions, without following links to
+// folders (a link may lead back up the tree). Folders that cannot be read are reported and
+// skipped.
+std::vector<FoundFile> WalkFolder(const fs::path& folder, const std::vector<std::string>& picked,
+                                  std::vector<std::string>& problems) {
     std::vector<FoundFile> found;
     std::vector<fs::path> pending{folder};
     while (!pending.empty()) {
@@ -75,7 +87,7 @@ std::vector<FoundFile> WalkFolder(const fs::path& folder, std::vector<std::strin
                 pending.push_back(entry.path());
                 continue;
             }
-            if (!HasRtfExtension(PathToUtf8(entry.path().filename())) ||
+            if (!HasExtension(PathToUtf8(entry.path().filename()), picked) ||
                 !entry.is_regular_file(ignored)) {
                 continue;
             }
@@ -93,6 +105,18 @@ std::vector<FoundFile> WalkFolder(const fs::path& folder, std::vector<std::strin
     std::sort(found.begin(), found.end(),
               [](const FoundFile& a, const FoundFile& b) { return a.key < b.key; });
     return found;
+}
+
+// "RTF files", or ".msg or .lzfu files" for other extensions.
+std::string PickedFiles(const std::vector<std::string>& picked) {
+    if (picked.size() == 1 && picked[0] == ".rtf") {
+        return "RTF files";
+    }
+    std::string text;
+    for (size_t i = 0; i < picked.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == picked.size() ? " or " : ", ") + picked[i];
+    }
+    return text + " files";
 }
 
 Input ClassifyInput(const std::string& name) {
@@ -189,6 +213,7 @@ bool PlanJobs(const BatchOptions& options, const std::string& extension, Plan& p
                 if (toFolder) {
                     job.output =
                         WithExtension(outDir / PathFromUtf8(input.name).filename(), extension);
+                    job.namedByPlan = true;
                 }
                 if (!add(std::move(job), PathFromUtf8(input.name))) {
                     plan.jobs.clear();
@@ -203,14 +228,17 @@ bool PlanJobs(const BatchOptions& options, const std::string& extension, Plan& p
                     break;
                 }
                 const fs::path folder = PathFromUtf8(input.name);
-                const std::vector<FoundFile> found = WalkFolder(folder, plan.problems);
+                const std::vector<FoundFile> found =
+                    WalkFolder(folder, options.picked, plan.problems);
                 if (found.empty()) {
-                    plan.warnings.push_back(
-                        FileMessage(input.name, "warning: no RTF files in this folder"));
+                    plan.warnings.push_back(FileMessage(
+                        input.name,
+                        "warning: no " + PickedFiles(options.picked) + " in this folder"));
                 }
                 for (const FoundFile& file : found) {
                     Job job{PathToUtf8(file.path), {}, PathToUtf8(file.path.filename()), file.size};
                     job.output = WithExtension(outDir / file.relative, extension);
+                    job.namedByPlan = true;
                     if (!add(std::move(job), file.path)) {
                         plan.jobs.clear();
                         return false;

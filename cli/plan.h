@@ -28,4 +28,7 @@ std::string AsciiLower(std::string text);
 // Whether a file name ends in ".rtf", in any case.
 bool HasRtfExtension(const std::string& name);
 
+// Whether a file name ends in one of `extensions` (lower case), in any case.
+bool HasExtension(const std::string& name, const std::vector<std::string>& extensions);
+
 }  // namespace plenq::cli

@@ -6,13 +6,19 @@ _plenq_zorvik_words() {
     mapfile -t COMPREPLY < <(compgen -W "$1" -- "$2")
 }
 
-# Files whose names end in .rtf (any case) and folders, for the inputs of html and text.
+# Folders and the files a command takes (by their names' extension, in any case): .rtf for
+# html and compress, .msg and .lzfu too for text and deencapsulate, .msg and .lzfu for
+# decompress.
 _plenq_zorvik_documents() {
     local name lower
     COMPREPLY=()
     while IFS= read -r name; do
         lower=${name,,}
-        if [[ -d $name || $lower == *.rtf ]]; then
+        if [[ -d $name ]]; then
+            COMPREPLY+=("$name")
+        elif [[ ($lower == *.rtf && $2 != decompress) ||
+                (($lower == *.msg || $lower == *.lzfu) &&
+                 ($2 == text || $2 == deencapsulate || $2 == decompress)) ]]; then
             COMPREPLY+=("$name")
         fi
     done < <(compgen -f -- "$1")
@@ -29,15 +35,17 @@ _plenq_zorvik() {
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     local command=${COMP_WORDS[1]}
     local common="-h --help -V --version"
-    local convert="-o --output --out-dir -r --recursive -f --force -j --jobs --fail-fast
-        -q --quiet -v --verbose --no-warn --encoding"
+    local batch="-o --output --out-dir -r --recursive -f --force -j --jobs --fail-fast
+        -q --quiet -v --verbose"
+    local convert="$batch --no-warn --encoding"
 
     if ((COMP_CWORD == 1)); then
-        _plenq_zorvik_words "html text code128 ini help -h --help -V --version" "$cur"
+        _plenq_zorvik_words "html text decompress compress deencapsulate code128 ini help
+            -h --help -V --version" "$cur"
         return
     fi
     case $command in
-        html | text)
+        html | text | decompress | compress | deencapsulate)
             case $prev in
                 -o | --output)
                     _plenq_zorvik_files "$cur"
@@ -67,13 +75,15 @@ _plenq_zorvik() {
                     ;;
             esac
             if [[ $cur == -* ]]; then
-                if [[ $command == html ]]; then
-                    _plenq_zorvik_words "$common $convert --options --standalone" "$cur"
-                else
-                    _plenq_zorvik_words "$common $convert --eol" "$cur"
-                fi
+                case $command in
+                    html) _plenq_zorvik_words "$common $convert --options --standalone" "$cur" ;;
+                    text) _plenq_zorvik_words "$common $convert --eol --lenient --embedded" "$cur" ;;
+                    decompress) _plenq_zorvik_words "$common $batch --lenient" "$cur" ;;
+                    compress) _plenq_zorvik_words "$common $batch --no-warn" "$cur" ;;
+                    deencapsulate) _plenq_zorvik_words "$common $batch --no-warn --lenient" "$cur" ;;
+                esac
             else
-                _plenq_zorvik_documents "$cur"
+                _plenq_zorvik_documents "$cur" "$command"
             fi
             ;;
         code128)
@@ -92,7 +102,8 @@ _plenq_zorvik() {
             fi
             ;;
         help)
-            ((COMP_CWORD == 2)) && _plenq_zorvik_words "html text code128 ini" "$cur"
+            ((COMP_CWORD == 2)) &&
+                _plenq_zorvik_words "html text decompress compress deencapsulate code128 ini" "$cur"
             ;;
     esac
 }

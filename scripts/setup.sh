@@ -31,6 +31,8 @@ packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config
           python3-dev pybind11-dev python3-pytest dpkg-dev file)
 # The tool: CLI11 (argument parsing), scdoc (man page), html5lib (its tests).
 packages+=(libcli11-dev scdoc python3 python3-html5lib)
+# The mail tests: an independent compound-file reader to check ours against.
+packages+=(python3-olefile)
 # The fuzz programs: clang with libFuzzer.
 packages+=(clang libclang-rt-dev)
 if [ "$want_bench" = 1 ]; then

@@ -10,7 +10,9 @@ import pytest
 
 from conftest import run
 
-COMMANDS = ["html", "text", "code128", "ini read", "ini write"]
+COMMANDS = [
+    "html", "text", "decompress", "compress", "deencapsulate", "code128", "ini read", "ini write"
+]
 MAN_PAGE = os.environ.get("PLENQ_MAN_PAGE", "")
 COMPLETION = os.environ.get("PLENQ_COMPLETION", "")
 OPTION_LINE = re.compile(r"^  (-[^ ,]+(?:, --[^ ]+)?)(?: [^ ]+)? {2,}\S")
@@ -116,7 +118,7 @@ def test_completion_offers_every_option(tmp_path):
 def test_man_page_covers_every_command_and_option():
     roff = pathlib.Path(MAN_PAGE).read_text()
     page = re.sub(r"\\f[BIR]", "", roff)
-    for command in ["html", "text", "code128", "ini read", "ini write"]:
+    for command in COMMANDS:
         assert f"plenq-zorvik {command}" in page, command
         for name in options_in_help(run(*command.split(), "--help").out.decode()):
             assert re.search(rf"(?<![\w-]){re.escape(name)}(?![\w-])", page), (command, name)
