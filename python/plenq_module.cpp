@@ -10,6 +10,7 @@
 #include <plenq/barcode.h>
 #include <plenq/converter.h>
 #include <plenq/error.h>
+#include <plenq/mail.h>
 #include <plenq/plaintext.h>
 
 namespace py = pybind11;
@@ -62,12 +63,33 @@ void TranslateRunTimeError(std::exception_ptr p) {
             std::rethrow_exception(p);
         }
     } catch (const plenq::RunTimeError& e) {
-        const std::string message = "error " + std::to_string(e.number()) + ": " + e.description();
+        // what() names the fault of the data where a reader knows it.
+        const std::string message = "error " + std::to_string(e.number()) + ": " + e.what();
         py::object error = py::handle(conversion_error_type)(message);
         error.attr("number") = e.number();
-        error.attr("description") = e.description();
+        error.attr("description") = e.what();
         PyErr_SetObject(conversion_error_type, error.ptr());
     }
+}
+
+// A message's body as a dict of its fields (the package makes a MessageBody of it).
+py::dict BodyDict(const plenq::MessageBody& body) {
+    py::dict d;
+    d["subject"] = py::str(body.subject);
+    d["kind"] = plenq::BodyKindName(body.kind);
+    d["html"] = body.html.empty() && body.kind != plenq::BodyKind::kEncapsulatedHtml &&
+                        body.kind != plenq::BodyKind::kHtml
+                    ? py::object(py::none())
+                    : py::object(py::str(body.html));
+    d["text"] = py::str(body.text);
+    d["rtf"] = body.rtf.empty() ? py::object(py::none())
+                                : py::object(py::bytes(body.rtf.data(), body.rtf.size()));
+    py::list embedded;
+    for (const plenq::MessageBody& inner : body.embedded) {
+        embedded.append(BodyDict(inner));
+    }
+    d["embedded"] = embedded;
+    return d;
 }
 
 }  // namespace
@@ -114,6 +136,70 @@ PYBIND11_MODULE(_plenq, m) {
             return py::str(text);
         },
         py::arg("data"), py::arg("utf8"));
+
+    // The mail readers take bytes-like data, which ReadDocument hands over as bytes.
+    m.def(
+        "decompress_rtf",
+        [](const py::object& data, bool lenient) {
+            const Document document = ReadDocument(data, false);
+            std::string rtf;
+            {
+                py::gil_scoped_release unlocked;
+                rtf = plenq::DecompressRtf(document.bytes, lenient);
+            }
+            return py::bytes(rtf.data(), rtf.size());
+        },
+        py::arg("data"), py::arg("lenient"));
+
+    m.def(
+        "compress_rtf",
+        [](const py::object& data) {
+            const Document document = ReadDocument(data, false);
+            std::string stream;
+            {
+                py::gil_scoped_release unlocked;
+                stream = plenq::CompressRtf(document.bytes);
+            }
+            return py::bytes(stream.data(), stream.size());
+        },
+        py::arg("data"));
+
+    m.def(
+        "deencapsulate",
+        [](const py::object& data, bool lenient) -> py::object {
+            const Document document = ReadDocument(data, false);
+            plenq::Deencapsulated found;
+            {
+                py::gil_scoped_release unlocked;
+                if (plenq::IsCompressedRtf(document.bytes)) {
+                    found = plenq::Deencapsulate(plenq::DecompressRtf(document.bytes, lenient));
+                } else {
+                    found = plenq::Deencapsulate(document.bytes);
+                }
+            }
+            if (found.kind == plenq::Encapsulation::kNone) {
+                return py::none();
+            }
+            return py::make_tuple(found.kind == plenq::Encapsulation::kHtml ? "html" : "text",
+                                  py::str(found.content));
+        },
+        py::arg("data"), py::arg("lenient"));
+
+    m.def(
+        "read_msg",
+        [](const py::object& data, bool embedded, bool lenient) {
+            const Document document = ReadDocument(data, false);
+            plenq::MessageBody body;
+            {
+                py::gil_scoped_release unlocked;
+                plenq::MessageOptions options;
+                options.embedded = embedded;
+                options.lenient = lenient;
+                body = plenq::ReadMessage(document.bytes, options);
+            }
+            return BodyDict(body);
+        },
+        py::arg("data"), py::arg("embedded"), py::arg("lenient"));
 
     m.def(
         "code128",

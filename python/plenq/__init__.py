@@ -1,4 +1,5 @@
-"""RTF to HTML fragments and to plain text, and Code 128 barcode-font text.
+"""RTF to HTML fragments and to plain text, Code 128 barcode-font text, and mail archives:
+compressed RTF, the HTML and text that RTF encapsulates, and Outlook .msg bodies.
 
 A document is ``str`` (Unicode text) or ``bytes``-like (read as Windows-1252, as an RTF file
 written by a Windows program, or as UTF-8 with ``encoding="utf-8"``). Conversions release the
@@ -15,6 +16,10 @@ UTF-8 (a lone surrogate) raises ``UnicodeEncodeError``; a conversion that fails 
 # __init__.pyi. test_stubs.py fails until the three agree. A submodule (plenq/NAME.py) is
 # shipped as it is; annotate it inline.
 
+import os as _os
+from dataclasses import dataclass as _dataclass
+from dataclasses import field as _field
+
 from . import _plenq
 from ._plenq import ConversionError
 
@@ -22,7 +27,12 @@ __version__: str = _plenq.__version__
 
 __all__ = [
     "ConversionError",
+    "MessageBody",
     "code128",
+    "compress_rtf",
+    "decompress_rtf",
+    "deencapsulate",
+    "read_msg",
     "rtf_to_html",
     "rtf_to_text",
 ]
@@ -101,3 +111,100 @@ def code128(text):
     """
     _check_str("text", text)
     return _plenq.code128(text)
+
+
+def _bytes_like(name, value):
+    """bytes, bytearray or memoryview, else TypeError."""
+    if not isinstance(value, (bytes, bytearray, memoryview)):
+        raise TypeError(f"{name} must be bytes, not {_type_name(value)}")
+    return value
+
+
+def _check_bool(name, value):
+    if not isinstance(value, bool):
+        raise TypeError(f"{name} must be bool, not {_type_name(value)}")
+
+
+def decompress_rtf(data, *, lenient=False):
+    """The RTF (bytes) of a compressed RTF stream `data` (bytes: PR_RTF_COMPRESSED, LZFu or MELA).
+
+    The header's COMPSIZE, RAWSIZE, mark and CRC are checked: a mismatch raises
+    ConversionError 5 naming the field ("compressed RTF: CRC is 0x00000000, the data gives
+    0x1C2B3F7E"). With `lenient`, the data is taken as far as it goes. A corrupt stream
+    raises ConversionError 5 either way.
+    """
+    _bytes_like("data", data)
+    _check_bool("lenient", lenient)
+    return _plenq.decompress_rtf(data, lenient)
+
+
+def compress_rtf(data):
+    """`data` (RTF as bytes) as an LZFu stream with a valid header (bytes)."""
+    _bytes_like("data", data)
+    return _plenq.compress_rtf(data)
+
+
+def deencapsulate(data, *, lenient=False):
+    """What the RTF document `data` encapsulates: ("html", str) for \\fromhtml1, ("text", str)
+    for \\fromtext, or None where it encapsulates nothing.
+
+    `data` is the RTF as bytes (its code pages are the document's), or a compressed RTF
+    stream (decompressed first; `lenient` as for decompress_rtf). The HTML is the message's
+    own markup, as its sender wrote it: it is not sanitised.
+    """
+    if isinstance(data, str):
+        data = data.encode("cp1252")
+    _bytes_like("data", data)
+    _check_bool("lenient", lenient)
+    return _plenq.deencapsulate(data, lenient)
+
+
+@_dataclass(frozen=True)
+class MessageBody:
+    """The body of an Outlook message, as read_msg gives it.
+
+    `kind`: where the body came from: "html" (compressed RTF encapsulating HTML), "text"
+    (compressed RTF encapsulating text), "rtf" (native compressed RTF), "pr_html" (PR_HTML),
+    "pr_body" (PR_BODY alone) or "none". `html`: the encapsulated HTML or PR_HTML, else None.
+    `text`: PR_BODY where the message has it, else the encapsulated text, else the plain
+    text of the RTF or HTML. `rtf`: the decompressed RTF (bytes), else None. `embedded`: the
+    attached messages (with embedded=True).
+    """
+
+    subject: str
+    kind: str
+    html: "str | None"
+    text: str
+    rtf: "bytes | None"
+    embedded: "list[MessageBody]" = _field(default_factory=list)
+
+
+def _message_body(fields):
+    return MessageBody(
+        subject=fields["subject"],
+        kind=fields["kind"],
+        html=fields["html"],
+        text=fields["text"],
+        rtf=fields["rtf"],
+        embedded=[_message_body(inner) for inner in fields["embedded"]],
+    )
+
+
+def read_msg(path_or_bytes, *, embedded=False, lenient=False):
+    """The MessageBody of an Outlook message file, named by a path or given as bytes.
+
+    The body comes from PR_RTF_COMPRESSED (its encapsulated HTML or text, or the RTF),
+    else PR_HTML, else PR_BODY. With `embedded`, the attached messages are read too.
+    A corrupt compound file or compressed RTF raises ConversionError 5 naming the fault;
+    `lenient` takes compressed RTF despite faults of its header.
+    """
+    _check_bool("embedded", embedded)
+    _check_bool("lenient", lenient)
+    if isinstance(path_or_bytes, (str, _os.PathLike)):
+        with open(path_or_bytes, "rb") as f:
+            data = f.read()
+    elif isinstance(path_or_bytes, (bytes, bytearray, memoryview)):
+        data = path_or_bytes
+    else:
+        raise TypeError(f"path_or_bytes must be a path or bytes, not {_type_name(path_or_bytes)}")
+    return _message_body(_plenq.read_msg(data, embedded, lenient))

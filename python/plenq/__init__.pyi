@@ -1,5 +1,7 @@
 # Types of the public interface of plenq: one declaration for each name in __all__.
-from typing import Union
+import os
+from dataclasses import dataclass
+from typing import List, Optional, Tuple, Union
 
 _Document = Union[str, bytes, bytearray, memoryview]
 
@@ -14,3 +16,21 @@ def rtf_to_html(
 ) -> str: ...
 def rtf_to_text(data: _Document, *, encoding: str = "cp1252") -> str: ...
 def code128(text: str) -> str: ...
+def decompress_rtf(data: Union[bytes, bytearray, memoryview], *, lenient: bool = False) -> bytes: ...
+def compress_rtf(data: Union[bytes, bytearray, memoryview]) -> bytes: ...
+def deencapsulate(data: _Document, *, lenient: bool = False) -> Optional[Tuple[str, str]]: ...
+@dataclass(frozen=True)
+class MessageBody:
+    subject: str
+    kind: str
+    html: Optional[str]
+    text: str
+    rtf: Optional[bytes]
+    embedded: List["MessageBody"] = ...
+
+def read_msg(
+    path_or_bytes: Union[str, os.PathLike[str], bytes, bytearray, memoryview],
+    *,
+    embedded: bool = False,
+    lenient: bool = False,
+) -> MessageBody: ...
