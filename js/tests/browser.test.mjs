@@ -1,6 +1,6 @@
 // The ES module entry in Chromium, headless: a page imports the installed package by its path
 // and converts every corpus document, and its dumped DOM holds the digests of the results,
-// which must be the native tool's.
+// which must be those of the native tool's outputs.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -44,10 +44,14 @@ try {
     const names = await (await fetch('/names.json')).json();
     for (const [i, name] of names.entries()) {
         const bytes = new Uint8Array(await (await fetch('/corpus/' + name)).arrayBuffer());
-        for (const [kind, convert] of [['html', () => plenq.rtfToHtml(bytes)],
-                                       ['text', () => plenq.rtfToText(bytes)]]) {
+        for (const [kind, convert, end] of [['html', () => plenq.rtfToHtml(bytes), '\\n'],
+                                            ['text', () => plenq.rtfToText(bytes), '\\r\\n']]) {
             try {
-                lines.push(i + ' ' + kind + ' ' + await hex(convert()));
+                // Digested as the tool writes it: with a line end after it unless it is
+                // empty or ends with a line feed (or a NUL).
+                const result = convert();
+                const written = /(^|[\\n\\0])$/.test(result) ? result : result + end;
+                lines.push(i + ' ' + kind + ' ' + await hex(written));
             } catch (e) {
                 lines.push(i + ' ' + kind + ' error ' + e.number);
             }

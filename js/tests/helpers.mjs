@@ -55,6 +55,24 @@ export const corpus = filesBelow(path.join(shared, 'corpus'), (f) => /\.rtf$/i.t
 
 const withoutExtension = (name) => name.replace(/\.[^./]*$/, '');
 
+// The line end that the tool writes after a result that is not empty: that of --eol for
+// text; for HTML, CR LF with +CR and LF otherwise.
+export function finalLineEnd(command, args) {
+    const value = (name) => (args.includes(name) ? args[args.indexOf(name) + 1] : '');
+    if (command === 'text') {
+        return value('--eol') === 'crlf' ? '\r\n' : '\n';
+    }
+    return value('--options').includes('+CR') ? '\r\n' : '\n';
+}
+
+// A result of the library as the tool writes it: with `end` after it unless it is empty or
+// already ends with a line feed (or a NUL).
+export function asToolWrites(bytes, end) {
+    const last = bytes.at(-1);
+    return last === undefined || last === 0x0a || last === 0 ? bytes
+                                                              : Buffer.concat([bytes, end]);
+}
+
 // The native tool's results for the documents of a folder tree (`command` html or text),
 // as { results: Map(name -> Buffer), errors: Map(name -> number) }, each document by its path
 // relative to the folder without its extension.
@@ -100,6 +118,7 @@ export function outcome(convert) {
 // returns the number of documents that both rejected with an error.
 export function assertSameAsTool(assert, folder, names, command, convert, args = []) {
     const native = toolResults(command, folder, args);
+    const end = Buffer.from(finalLineEnd(command, args));
     for (const name of names) {
         const bytes = fs.readFileSync(path.join(folder, name));
         const got = outcome(() => convert(bytes, name));
@@ -109,7 +128,7 @@ export function assertSameAsTool(assert, folder, names, command, convert, args =
         } else {
             assert.ok(native.results.has(key), `the tool gave nothing for ${name}`);
             assert.ok(got.result, `${command} ${name}: error ${got.error}, the tool converted it`);
-            assert.ok(got.result.equals(native.results.get(key)),
+            assert.ok(asToolWrites(got.result, end).equals(native.results.get(key)),
                       `${command} ${name}: the package's result differs from the tool's`);
         }
     }

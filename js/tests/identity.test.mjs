@@ -11,6 +11,7 @@ import { test } from 'node:test';
 import { assertSameAsTool, corpus, filesBelow, plenq, repo, shared, tool } from './helpers.mjs';
 
 const kOptions = ['', '+CR', '-FF', '+F=3', '-ESC+CR'];
+const kCompoundFile = Buffer.from('d0cf11e0a1b11ae1', 'hex');
 
 const folder = path.join(shared, 'corpus');
 // Outside CI a checkout may have no shared corpus beside it (PLENQ_SHARED_DIR names another).
@@ -113,8 +114,15 @@ test('the fuzz programs\' seeds and findings convert as the tool converts them',
         assertSameAsTool(assert, folder, names, 'html',
                          (bytes) => plenq.rtfToHtml(bytes, '', { encoding: 'utf-8' }),
                          ['--encoding', 'utf-8']);
-        assertSameAsTool(assert, folder, names, 'text', (bytes) => plenq.rtfToText(bytes),
-                         ['--eol', 'crlf']);
+        // The tool's text reads Outlook messages and compressed RTF as mail; the library, and
+        // so the package, reads every input as RTF.
+        const mail = (name) => {
+            const head = fs.readFileSync(path.join(folder, name)).subarray(0, 12);
+            return head.subarray(0, 8).equals(kCompoundFile) ||
+                   ['LZFu', 'MELA'].includes(head.subarray(8).toString('latin1'));
+        };
+        assertSameAsTool(assert, folder, names.filter((name) => !mail(name)), 'text',
+                         (bytes) => plenq.rtfToText(bytes), ['--eol', 'crlf']);
     } finally {
         fs.rmSync(folder, { recursive: true, force: true });
     }

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { megabyte, plenq, tool } from './helpers.mjs';
+import { asToolWrites, finalLineEnd, megabyte, plenq, tool } from './helpers.mjs';
 
 test('100,000 calls of every kind leave the module\'s memory as it was', () => {
     const document = '{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}' +
@@ -80,7 +80,8 @@ test('a document of 200 MB gives the HTML and the text of the tool', () => {
             assert.equal(native.status, 0, String(native.stderr));
             const result = convert();
             assert.ok(result.length > 50 * megabyte, `${command}: ${result.length} characters`);
-            assert.equal(sha256(result), sha256(fs.readFileSync(output)), command);
+            const written = asToolWrites(Buffer.from(result), Buffer.from(finalLineEnd(command, args)));
+            assert.equal(sha256(written), sha256(fs.readFileSync(output)), command);
         }
     } finally {
         fs.rmSync(folder, { recursive: true, force: true });
