@@ -209,12 +209,12 @@ int RunConvert(Target target, const Args& args) {
                       "write a complete HTML page (UTF-8, titled with the file name)");
     } else if (html5) {
         app->add_flag("--standalone", options.conversion.standalone,
-                      "write a complete HTML page (UTF-8, titled with the document's title or "
-                      "the file name)");
+                      "write a complete HTML page, titled with the document's title or "
+                      "the file name");
         app->add_option("--images", images,
-                        "pictures as data: URIs (default), left out, or as "
-                        "files beside the page (OUTPUT-N.png)")
-            ->option_text("none|inline|files");
+                        "pictures: inline (data: URIs, the default), none, or files beside "
+                        "the page")
+            ->option_text("MODE");
         app->add_option("--css", options.conversion.stylesheet,
                         "a page links this style sheet instead of the built-in one")
             ->option_text("FILE");

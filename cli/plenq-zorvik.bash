@@ -40,14 +40,14 @@ _plenq_zorvik() {
     local convert="$batch --no-warn --encoding"
 
     if ((COMP_CWORD == 1)); then
-        _plenq_zorvik_words "html text decompress compress deencapsulate code128 ini help
+        _plenq_zorvik_words "html html5 text decompress compress deencapsulate code128 ini help
             -h --help -V --version" "$cur"
         return
     fi
     case $command in
-        html | text | decompress | compress | deencapsulate)
+        html | html5 | text | decompress | compress | deencapsulate)
             case $prev in
-                -o | --output)
+                -o | --output | --css)
                     _plenq_zorvik_files "$cur"
                     return
                     ;;
@@ -68,6 +68,10 @@ _plenq_zorvik() {
                     _plenq_zorvik_words "lf crlf" "$cur"
                     return
                     ;;
+                --images)
+                    _plenq_zorvik_words "none inline files" "$cur"
+                    return
+                    ;;
                 --options)
                     _plenq_zorvik_words "+CR +F= -FF -ESC" "$cur"
                     compopt -o nospace 2>/dev/null
@@ -77,6 +81,7 @@ _plenq_zorvik() {
             if [[ $cur == -* ]]; then
                 case $command in
                     html) _plenq_zorvik_words "$common $convert --options --standalone" "$cur" ;;
+                    html5) _plenq_zorvik_words "$common $convert --standalone --images --css" "$cur" ;;
                     text) _plenq_zorvik_words "$common $convert --eol --lenient --embedded" "$cur" ;;
                     decompress) _plenq_zorvik_words "$common $batch --lenient" "$cur" ;;
                     compress) _plenq_zorvik_words "$common $batch --no-warn" "$cur" ;;

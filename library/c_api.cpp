@@ -10,6 +10,7 @@
 #include <plenq/barcode.h>
 #include <plenq/converter.h>
 #include <plenq/error.h>
+#include <plenq/html5.h>
 #include <plenq/mail.h>
 #include <plenq/plaintext.h>
 #include <plenq/version.h>
@@ -149,6 +150,21 @@ int plenq_rtf_to_html(const char* rtf, size_t rtf_size, int encoding, const char
         const std::string_view markers = options != nullptr ? options : "";
         return encoding == PLENQ_UTF8 ? plenq::ConvertRtfToHtmlFromUtf8(document, markers)
                                       : plenq::ConvertRtfToHtml(document, markers);
+    });
+}
+
+int plenq_rtf_to_html5(const char* rtf, size_t rtf_size, int encoding, int flags, char** html,
+                       size_t* html_size, plenq_error* error) {
+    const bool valid = ValidInput(rtf, rtf_size) && ValidEncoding(encoding) &&
+                       (flags & ~(PLENQ_HTML5_STANDALONE | PLENQ_HTML5_NO_IMAGES)) == 0;
+    return Deliver(valid, html, html_size, error, [&] {
+        plenq::Html5Options options;
+        options.standalone = (flags & PLENQ_HTML5_STANDALONE) != 0;
+        options.images = (flags & PLENQ_HTML5_NO_IMAGES) != 0 ? plenq::Html5Images::kNone
+                                                              : plenq::Html5Images::kInline;
+        const std::string_view document = InputView(rtf, rtf_size);
+        return encoding == PLENQ_UTF8 ? plenq::ConvertRtfToHtml5FromUtf8(document, options)
+                                      : plenq::ConvertRtfToHtml5(document, options);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <plenq/barcode.h>
 #include <plenq/converter.h>
 #include <plenq/error.h>
+#include <plenq/html5.h>
 #include <plenq/mail.h>
 #include <plenq/plaintext.h>
 
@@ -122,6 +123,23 @@ PYBIND11_MODULE(_plenq, m) {
             return py::str(html);
         },
         py::arg("data"), py::arg("options"), py::arg("threads"), py::arg("utf8"));
+
+    m.def(
+        "rtf_to_html5",
+        [](const py::object& data, bool standalone, bool images, bool utf8) {
+            const Document document = ReadDocument(data, utf8);
+            std::string html;
+            {
+                py::gil_scoped_release unlocked;
+                plenq::Html5Options options;
+                options.standalone = standalone;
+                options.images = images ? plenq::Html5Images::kInline : plenq::Html5Images::kNone;
+                html = document.utf8 ? plenq::ConvertRtfToHtml5FromUtf8(document.bytes, options)
+                                     : plenq::ConvertRtfToHtml5(document.bytes, options);
+            }
+            return py::str(html);
+        },
+        py::arg("data"), py::arg("standalone"), py::arg("images"), py::arg("utf8"));
 
     m.def(
         "rtf_to_text",

@@ -39,6 +39,16 @@ typedef struct plenq_error {
 PLENQ_API int plenq_rtf_to_html(const char* rtf, size_t rtf_size, int encoding, const char* options,
                                 char** html, size_t* html_size, plenq_error* error);
 
+/* Flags of plenq_rtf_to_html5, or-ed together. */
+#define PLENQ_HTML5_STANDALONE 1 /* a complete page (<!DOCTYPE html>, <title>, <style>) */
+#define PLENQ_HTML5_NO_IMAGES 2  /* pictures left out instead of PNG and JPEG data: URIs */
+
+/* RTF to well-formed HTML5: a fragment, or a page with PLENQ_HTML5_STANDALONE. `flags` is 0
+ * or PLENQ_HTML5_* values or-ed together (others fail with 5). Groups nested deeper than 4096
+ * fail with 6 (overflow). */
+PLENQ_API int plenq_rtf_to_html5(const char* rtf, size_t rtf_size, int encoding, int flags,
+                                 char** html, size_t* html_size, plenq_error* error);
+
 /* RTF to plain text (paragraphs joined by CR LF, spaces at both ends removed). */
 PLENQ_API int plenq_rtf_to_text(const char* rtf, size_t rtf_size, int encoding, char** text,
                                 size_t* text_size, plenq_error* error);

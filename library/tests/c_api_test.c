@@ -61,6 +61,45 @@ static void test_html(void) {
     }
 }
 
+struct html5_case {
+    const char* rtf;
+    int encoding;
+    int flags;
+    int status;
+    const char* prefix; /* of the result; NULL when the call fails */
+};
+
+static const struct html5_case html5_cases[] = {
+    {"{\\rtf1 \\b a\\b0  & b}", PLENQ_WINDOWS_1252, 0, 0, "<p><strong>a</strong> &amp; b</p>\n"},
+    {"{\\rtf1 Caf\xc3\xa9}", PLENQ_UTF8, PLENQ_HTML5_NO_IMAGES, 0, "<p>Caf\xc3\xa9</p>\n"},
+    {"{\\rtf1 x}", PLENQ_WINDOWS_1252, PLENQ_HTML5_STANDALONE, 0, "<!DOCTYPE html>\n"},
+    {"{\\rtf1 x}", PLENQ_WINDOWS_1252, 8, 5, NULL},
+    {"{\\rtf1 x}", 3, 0, 5, NULL},
+};
+
+static void test_html5(void) {
+    size_t i;
+    for (i = 0; i < sizeof html5_cases / sizeof html5_cases[0]; ++i) {
+        const struct html5_case* c = &html5_cases[i];
+        char* html = (char*)1;
+        size_t size = 99;
+        plenq_error error = {-1, NULL};
+        int status = plenq_rtf_to_html5(c->rtf, strlen(c->rtf), c->encoding, c->flags, &html,
+                                        &size, &error);
+        char what[200];
+        snprintf(what, sizeof what, "html5 case %u", (unsigned)i);
+        check(status == c->status && error.number == c->status, what);
+        if (c->prefix == NULL) {
+            check(html == NULL && size == 0, what);
+        } else {
+            check(html != NULL && size == strlen(html) &&
+                      strncmp(html, c->prefix, strlen(c->prefix)) == 0,
+                  what);
+        }
+        plenq_free(html);
+    }
+}
+
 static void test_errors_and_arguments(void) {
     char* out = NULL;
     plenq_error error;
@@ -195,6 +234,7 @@ static void test_sample(const char* path) {
 
 int main(int argc, char** argv) {
     test_html();
+    test_html5();
     test_errors_and_arguments();
     test_text_and_code128();
     check(strcmp(plenq_version(), PLENQ_VERSION_STRING) == 0, "version");

@@ -34,6 +34,7 @@ __all__ = [
     "deencapsulate",
     "read_msg",
     "rtf_to_html",
+    "rtf_to_html5",
     "rtf_to_text",
 ]
 
@@ -90,6 +91,33 @@ def rtf_to_html(data, options="", *, threads=1, encoding="cp1252"):
     _check_str("options", options)
     _check_int("threads", threads)
     return _plenq.rtf_to_html(document, options, threads, utf8)
+
+
+_IMAGES = {"none": False, "inline": True}
+
+
+def rtf_to_html5(data, *, standalone=False, images="inline", encoding="cp1252"):
+    """Well-formed HTML5 of the RTF document `data` (str, or bytes read in `encoding`).
+
+    Headings, paragraphs, nested lists, tables (merged and nested cells), links (http, https,
+    mailto, ftp and anchors only), pictures and footnotes as HTML elements, the rest of the
+    formatting as inline CSS; hidden text, headers, footers and annotations are left out.
+    `standalone`: a complete page (<!DOCTYPE html>, <title>, a <style> block of classes)
+    instead of a fragment.
+    `images`: "inline" (PNG and JPEG pictures as data: URIs, the default) or "none".
+    `encoding`: "cp1252" (the default) or "utf-8", for bytes only.
+
+    Raises ConversionError (6, Overflow) for groups nested deeper than 4096.
+    """
+    document, utf8 = _document(data, encoding)
+    if not isinstance(standalone, bool):
+        raise TypeError(f"standalone must be bool, not {_type_name(standalone)}")
+    if not isinstance(images, str):
+        raise TypeError(f"images must be str, not {_type_name(images)}")
+    inline = _IMAGES.get(images.lower())
+    if inline is None:
+        raise ValueError(f"images must be 'none' or 'inline', not {images!r}")
+    return _plenq.rtf_to_html5(document, standalone, inline, utf8)
 
 
 def rtf_to_text(data, *, encoding="cp1252"):

@@ -20,9 +20,12 @@ def load(path):
            ctypes.POINTER(Error)]
     lib.plenq_rtf_to_html.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int,
                                       ctypes.c_char_p] + out
+    lib.plenq_rtf_to_html5.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int,
+                                       ctypes.c_int] + out
     lib.plenq_rtf_to_text.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int] + out
     lib.plenq_code128.argtypes = [ctypes.c_char_p, ctypes.c_size_t] + out
-    for f in (lib.plenq_rtf_to_html, lib.plenq_rtf_to_text, lib.plenq_code128):
+    for f in (lib.plenq_rtf_to_html, lib.plenq_rtf_to_html5, lib.plenq_rtf_to_text,
+              lib.plenq_code128):
         f.restype = ctypes.c_int
     lib.plenq_free.argtypes = [ctypes.c_void_p]
     lib.plenq_free.restype = None
@@ -63,6 +66,24 @@ class CInterface(unittest.TestCase):
         self.assertEqual(self.html(b"a\\par b", options=b"+CR")[2], "a<br>\r\nb")
         status, error, text = self.html(b"x", options=b"+F=40000")
         self.assertEqual((status, error.number, error.message, text), (6, 6, b"Overflow", None))
+
+    def test_html5_flags_and_errors(self):
+        document = "{\\rtf1 Caf\u00e9{\\pict\\pngblip 89504e470d0a1a0a}}"
+        cases = [
+            (document.encode("cp1252"), WINDOWS_1252, 0,
+             (0, 0, '<p>Caf\u00e9<img src="data:image/png;base64,iVBORw0KGgo=" alt=""></p>\n')),
+            (document.encode("utf-8"), UTF8, 2, (0, 0, "<p>Caf\u00e9</p>\n")),
+            (b"x", WINDOWS_1252, 4, (5, 5, None)),
+            (b"x", 7, 0, (5, 5, None)),
+            (b"{" * 5000, WINDOWS_1252, 0, (6, 6, None)),
+        ]
+        for data, encoding, flags, expected in cases:
+            with self.subTest(flags=flags, encoding=encoding):
+                status, error, text = self.call(self.lib.plenq_rtf_to_html5, data, len(data),
+                                                encoding, flags)
+                self.assertEqual((status, error.number, text), expected)
+        status, error, text = self.call(self.lib.plenq_rtf_to_html5, b"x", 1, WINDOWS_1252, 1)
+        self.assertTrue(text.startswith("<!DOCTYPE html>"), text)
 
     @unittest.skipUnless(SAMPLE, "PLENQ_SAMPLE not set")
     def test_sample(self):

@@ -43,6 +43,23 @@ class Conversions(unittest.TestCase):
                 self.assertEqual(plenq.rtf_to_html(b"a\\par b", options=options, threads=4),
                                  expected)
 
+    def test_html5(self):
+        document = "{\\rtf1{\\info{\\title T}}\\b Caf\u00e9\\b0 {\\pict\\pngblip 89504e470d0a1a0a}\\par}"
+        fragment = "<p><strong>Caf\u00e9</strong><img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"\"></p>\n"
+        for data, keywords in ((document, {}), (document.encode("cp1252"), {}),
+                               (document.encode("utf-8"), {"encoding": "utf-8"}),
+                               (bytearray(document.encode("cp1252")), {"images": "INLINE"})):
+            with self.subTest(data=type(data).__name__, **keywords):
+                self.assertEqual(plenq.rtf_to_html5(data, **keywords), fragment)
+        self.assertEqual(plenq.rtf_to_html5(document, images="none"),
+                         "<p><strong>Caf\u00e9</strong></p>\n")
+        page = plenq.rtf_to_html5(document, standalone=True)
+        self.assertTrue(page.startswith("<!DOCTYPE html>\n"), page)
+        self.assertIn("<title>T</title>", page)
+        with self.assertRaises(plenq.ConversionError) as caught:
+            plenq.rtf_to_html5("{" * 5000)
+        self.assertEqual(caught.exception.number, 6)
+
     def test_plain_text(self):
         self.assertEqual(plenq.rtf_to_text(b"{\\rtf1\\ansi  Caf\\'e9\\par second }"),
                          "Caf\u00e9\r\nsecond")
@@ -105,6 +122,9 @@ class Errors(unittest.TestCase):
             (plenq.rtf_to_html, (b"x",), {"threads": 2.0}),
             (plenq.rtf_to_html, (b"x",), {"threads": True}),
             (plenq.rtf_to_html, (b"x",), {"encoding": b"utf-8"}),
+            (plenq.rtf_to_html5, (None,), {}),
+            (plenq.rtf_to_html5, (b"x",), {"standalone": 1}),
+            (plenq.rtf_to_html5, (b"x",), {"images": None}),
             (plenq.rtf_to_text, ({"a": 1},), {}),
             (plenq.rtf_to_text, (b"x",), {"encoding": None}),
             (plenq.code128, (b"AB",), {}),
@@ -132,6 +152,8 @@ class Errors(unittest.TestCase):
             lambda: plenq.rtf_to_html(b"x", encoding="latin-1"),
             lambda: plenq.rtf_to_text(b"x", encoding="utf-16"),
             lambda: plenq.rtf_to_html(b"x", threads=-1),
+            lambda: plenq.rtf_to_html5(b"x", images="files"),
+            lambda: plenq.rtf_to_html5(b"x", encoding="utf-16"),
         ]
         for i, call in enumerate(cases):
             with self.subTest(case=i):

@@ -11,7 +11,7 @@ import pytest
 from conftest import run
 
 COMMANDS = [
-    "html", "text", "decompress", "compress", "deencapsulate", "code128", "ini read", "ini write"
+    "html", "html5", "text", "decompress", "compress", "deencapsulate", "code128", "ini read", "ini write"
 ]
 MAN_PAGE = os.environ.get("PLENQ_MAN_PAGE", "")
 COMPLETION = os.environ.get("PLENQ_COMPLETION", "")
@@ -42,7 +42,7 @@ def test_help_of_every_command(tmp_path, command):
     # What a command does, in words a new user knows.
     for legacy in ["RTF_TO_HTML", "RTF_TO_TXT", "LeseINI", "SchreibeINI", "as code128"]:
         assert legacy not in text, (command, legacy)
-    if command in ("html", "text"):
+    if command in ("html", "html5", "text"):
         assert {"-o", "--output", "--out-dir", "-r", "-f", "--force", "-j", "--jobs"} <= set(names)
         assert "Exit status:" in text
     if command == "html":
@@ -54,7 +54,7 @@ def test_help_of_every_command(tmp_path, command):
     if command == "ini write":
         assert "Sets KEY" in text and "Prints the value of KEY" not in text
     assert run("help", command.split()[0]).status == 0
-    if command in ("html", "text", "code128"):
+    if command in ("html", "html5", "text", "code128"):
         assert run("help", command).out == r.out
 
 
@@ -62,7 +62,7 @@ def test_top_level_help_and_version():
     version = os.environ.get("PLENQ_VERSION")
     r = run("--help")
     assert r.status == 0
-    for command in ["html", "text", "code128", "ini", "help"]:
+    for command in ["html", "html5", "text", "code128", "ini", "help"]:
         assert re.search(rf"^  {command} ", r.out.decode(), re.M), command
     assert run("help").out == r.out
     bare = run()
@@ -105,6 +105,7 @@ def test_completion_offers_every_option(tmp_path):
         assert names <= offered, (command, names - offered)
     assert complete(["html", "--encoding", ""]) == {"cp1252", "utf-8"}
     assert complete(["text", "--eol", ""]) == {"lf", "crlf"}
+    assert complete(["html5", "--images", ""]) == {"none", "inline", "files"}
     assert complete(["ini", ""]) >= {"read", "write"}
     # Inputs of html and text: RTF files in any case and folders, nothing else.
     for name in ["a.rtf", "B.RTF", "c.txt"]:
