@@ -111,7 +111,8 @@ Outcome Process(const Job& job, const BatchOptions& options) {
         const Producer produce = [&](const PieceWriter& write) {
             bool started = false;
             bool ok = true;
-            char last = '\0';  // the last byte of the result so far
+            char last = '\0';    // the last byte of the result so far
+            bool exact = false;  // a message's own HTML, as it is
             const PieceWriter writeAfterStart = [&](std::string_view piece) {
                 if (!started) {
                     started = true;
@@ -127,6 +128,9 @@ Outcome Process(const Job& job, const BatchOptions& options) {
                 writeAfterStart(result.bytes);
             } else if (target == Target::kText) {
                 ExtractDocumentText(bytes.view(), options.conversion, writeAfterStart);
+            } else if (target == Target::kHtml5 && IsMailInput(bytes.view())) {
+                exact = ConvertMailHtml5(bytes.view(), options.conversion, job.title, output,
+                                         writeAfterStart);
             } else if (options.conversion.target == Target::kHtml5) {
                 ConvertDocumentHtml5(bytes.view(), options.conversion, job.title, job.output,
                                      writeAfterStart);
@@ -135,7 +139,7 @@ Outcome Process(const Job& job, const BatchOptions& options) {
             }
             // A result that is not empty ends with a line end, as text files do; the mail
             // commands' results are exact bytes.
-            if (!whole && end.empty() && last != '\0' && last != '\n') {
+            if (!whole && !exact && end.empty() && last != '\0' && last != '\n') {
                 writeAfterStart(FinalLineEnd(options.conversion));
             }
             writeAfterStart(end);

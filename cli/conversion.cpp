@@ -244,6 +244,44 @@ std::string MailText(std::string_view bytes, const ConversionSettings& settings)
 
 }  // namespace
 
+bool ConvertMailHtml5(std::string_view bytes, const ConversionSettings& settings,
+                      const std::string& title, const std::string& output,
+                      const std::function<bool(std::string_view)>& write) {
+    MailRtf mail = ReadMailRtf(bytes, settings, false);
+    const MessageBody& message = mail.message;
+    const std::string& pageTitle = message.subject.empty() ? title : message.subject;
+    std::string text;
+    if (!mail.rtf.empty()) {
+        Deencapsulated found = Deencapsulate(mail.rtf);
+        if (found.kind == Encapsulation::kHtml) {
+            write(found.content);
+            return true;
+        }
+        if (found.kind == Encapsulation::kNone) {
+            // A native RTF body: its bytes are in the document's own code pages.
+            ConversionSettings rtfSettings = settings;
+            rtfSettings.encoding = InputEncoding::kWindows1252;
+            ConvertDocumentHtml5(mail.rtf, rtfSettings, pageTitle, output, write);
+            return false;
+        }
+        text = mail.isMessage && !message.text.empty() ? message.text : found.content;
+    } else if (message.kind == BodyKind::kHtml) {
+        write(message.html);
+        return true;
+    } else {
+        text = message.text;
+    }
+    std::string html = settings.standalone ? PageStart(pageTitle) : std::string();
+    html += "<pre>";
+    AppendEscaped(html, text);
+    html += "</pre>";
+    if (settings.standalone) {
+        html += PageEnd();
+    }
+    write(html);
+    return false;
+}
+
 bool IsMailInput(std::string_view bytes) {
     return IsCompoundFile(bytes) || IsCompressedRtf(bytes);
 }

@@ -44,6 +44,15 @@ void ConvertDocumentHtml5(std::string_view bytes, const ConversionSettings& sett
                           const std::string& title, const std::string& output,
                           const std::function<bool(std::string_view)>& write);
 
+// The HTML5 of an Outlook message or a compressed RTF stream (IsMailInput): the HTML its
+// RTF encapsulates, as it is (the message's own markup, never wrapped in a page), the HTML5 of
+// a native RTF body (a page titled with the subject), else PR_HTML as it is, else the text
+// escaped in <pre>. Returns whether the result is exact bytes, to which nothing may be added.
+// Raises RunTimeError before anything is handed to `write`.
+bool ConvertMailHtml5(std::string_view bytes, const ConversionSettings& settings,
+                      const std::string& title, const std::string& output,
+                      const std::function<bool(std::string_view)>& write);
+
 // The text of a document (settings.target is kText) handed to `write` in pieces as the
 // reader finishes them, so that the whole text is never held at once. An Outlook message or a
 // compressed RTF stream, known by its content, gives its body's text (PR_BODY, else the text

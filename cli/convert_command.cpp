@@ -84,10 +84,13 @@ const Command kCommands[] = {
     {Target::kHtml5,
      "html5",
      "Converts RTF documents to well-formed HTML5 fragments or pages (UTF-8): headings, lists, "
-     "tables, links, pictures and footnotes as elements, the rest of the formatting as CSS.",
-     "RTF file",
-     "the RTF files",
-     {".rtf"},
+     "tables, links, pictures and footnotes as elements, the rest of the formatting as CSS. Of "
+     "an Outlook message or a compressed RTF stream, the HTML its RTF encapsulates (the "
+     "message's own HTML, not sanitised and never wrapped in a page), the HTML5 of a native "
+     "RTF body, else PR_HTML, else the text in <pre>.",
+     "RTF file, message or compressed RTF",
+     "the .rtf, .msg and .lzfu files",
+     {".rtf", ".msg", ".lzfu"},
      ".html"},
     {Target::kText,
      "text",
@@ -130,8 +133,7 @@ std::string Footer(const Command& command) {
     std::string footer = command.target == Target::kHtml    ? kHtmlMarkers
                          : command.target == Target::kHtml5 ? kHtml5Notes
                                                             : "";
-    if (command.target != Target::kHtml && command.target != Target::kHtml5 &&
-        command.target != Target::kCompress) {
+    if (command.target != Target::kHtml && command.target != Target::kCompress) {
         footer += kMailInputs;
     }
     std::string pattern;
@@ -154,7 +156,7 @@ int RunConvert(Target target, const Args& args) {
     const bool html = target == Target::kHtml;
     const bool html5 = target == Target::kHtml5;
     const bool converts = html || html5 || target == Target::kText;
-    const bool mail = !html && !html5 && target != Target::kCompress;
+    const bool mail = !html && target != Target::kCompress;
     const char* command = spec.name;
     BatchOptions options;
     options.conversion.target = target;

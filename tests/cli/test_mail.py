@@ -177,3 +177,30 @@ def test_faults_of_the_data(tmp_path):
     assert r.status == 3 and "encapsulates no HTML or text" in r.err
     # Standard input, known by its content.
     assert run("text", "-", input=good).out.strip() == b"hello hello hello"
+
+
+@needs_corpus
+def test_html5_of_messages():
+    import html5lib
+
+    kinds = manifest()
+    for path in MESSAGES:
+        kind = kinds[path.name]
+        fragment = run("html5", path)
+        page = run("html5", "--standalone", path)
+        assert fragment.status == 0 and page.status == 0, (path, fragment.err)
+        if kind.startswith("html"):
+            # The message's own HTML, as it is: never wrapped, nothing added.
+            assert fragment.out == page.out == run("deencapsulate", path).out, path
+        elif kind.startswith("native"):
+            parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
+            document = parser.parse(page.out)
+            assert page.out.startswith(b"<!DOCTYPE html>") and document.find("body") is not None
+            assert not fragment.out.startswith(b"<!DOCTYPE html>")
+        elif "PR_HTML" in kind:
+            html = root_stream(path, "__substg1.0_10130102")
+            if html is not None:
+                assert fragment.out == html.decode("utf-8").encode(), path
+        elif fragment.out:
+            assert fragment.out.startswith(b"<pre>") and fragment.out.rstrip().endswith(b"</pre>")
+            assert b"<title>" in page.out
