@@ -81,7 +81,8 @@ _plenq_zorvik() {
             if [[ $cur == -* ]]; then
                 case $command in
                     html) _plenq_zorvik_words "$common $convert --options --standalone" "$cur" ;;
-                    html5) _plenq_zorvik_words "$common $convert --standalone --images --css" "$cur" ;;
+                    html5) _plenq_zorvik_words "$common $convert --standalone --images --css
+                        --lenient" "$cur" ;;
                     text) _plenq_zorvik_words "$common $convert --eol --lenient --embedded" "$cur" ;;
                     decompress) _plenq_zorvik_words "$common $batch --lenient" "$cur" ;;
                     compress) _plenq_zorvik_words "$common $batch --no-warn" "$cur" ;;
