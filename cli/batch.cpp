@@ -4,12 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <new>
+#include <memory>
 #include <numeric>
-#include <system_error>
-
-#include <plenq/error.h>
 
 #include "cli/commands.h"
 #include "cli/files.h"
@@ -19,168 +15,10 @@
 
 namespace plenq::cli {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Threads beyond this give nothing but memory use.
 constexpr unsigned kMaxThreads = 256;
-
-struct Outcome {
-    bool finished = false;
-    int status = kExitOk;
-    std::string messages;
-    std::uint64_t bytes = 0;
-};
-
-const char* WarningFor(DocumentKind kind) {
-    switch (kind) {
-        case DocumentKind::kEmpty:
-            return "warning: empty file";
-        case DocumentKind::kNotRtf:
-            return "warning: not RTF (no {\\rtf at the start); converted as it is";
-        case DocumentKind::kUtf8MarkedRtf:
-            return "warning: begins with a UTF-8 byte order mark; --encoding utf-8 reads it as "
-                   "UTF-8";
-        case DocumentKind::kRtf:
-            break;
-    }
-    return nullptr;
-}
-
-bool Exists(const std::string& name) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(PathFromUtf8(name), error));
-}
-
-std::string ExistsMessage(const std::string& output) {
-    return FileMessage(output, "exists already (use --force to overwrite it)");
-}
-
-// Converts one job and writes its result. Never throws: every failure becomes the outcome's
-// status and message.
-Outcome Process(const Job& job, const BatchOptions& options) {
-    Outcome outcome;
-    const auto fail = [&](int status, const std::string& message) {
-        outcome.status = status;
-        outcome.messages += message;
-        return outcome;
-    };
-    try {
-        // Checked before converting only to save the work; the rename checks again.
-        if (!job.output.empty() && !options.force && Exists(job.output)) {
-            return fail(kExitUnreadable, ExistsMessage(job.output));
-        }
-        std::string reason;
-        FileBytes bytes;
-        if (!ReadWholeFile(job.input, bytes, reason)) {
-            return fail(kExitUnreadable, FileMessage(job.input, "cannot read: " + reason));
-        }
-        outcome.bytes = bytes.size();
-        const Target target = options.conversion.target;
-        const bool whole = target == Target::kDecompress || target == Target::kCompress ||
-                           target == Target::kDeencapsulate;
-        // The mail commands' results are made whole, then written as they are; the output's
-        // extension may follow what the result is.
-        WholeResult result;
-        std::string output = job.output;
-        if (whole) {
-            result = ConvertWhole(bytes.view(), options.conversion);
-            if (job.namedByPlan) {
-                output = PathToUtf8(PathFromUtf8(output).replace_extension(result.extension));
-                if (!options.force && Exists(output)) {
-                    return fail(kExitUnreadable, ExistsMessage(output));
-                }
-            }
-        }
-        if (options.warn && target != Target::kDecompress && !IsMailInput(bytes.view())) {
-            if (const char* warning =
-                    WarningFor(ClassifyDocument(bytes.view(), options.conversion.encoding))) {
-                outcome.messages += FileMessage(job.input, warning);
-            }
-        }
-        // The result goes out in pieces as it is made, while the document is still there. A
-        // page's start goes with the first piece, so nothing at all is written when the
-        // conversion fails (before any piece, as it always does).
-        std::string start;
-        std::string_view end;
-        if (options.conversion.target == Target::kHtml && options.conversion.standalone) {
-            start = PageStart(job.title);
-            end = PageEnd();
-        }
-        const Producer produce = [&](const PieceWriter& write) {
-            bool started = false;
-            bool ok = true;
-            char last = '\0';    // the last byte of the result so far
-            bool exact = false;  // a message's own HTML, as it is
-            const PieceWriter writeAfterStart = [&](std::string_view piece) {
-                if (!started) {
-                    started = true;
-                    ok = write(start);
-                }
-                if (!piece.empty()) {
-                    last = piece.back();
-                }
-                ok = ok && write(piece);
-                return ok;
-            };
-            if (whole) {
-                writeAfterStart(result.bytes);
-            } else if (target == Target::kText) {
-                ExtractDocumentText(bytes.view(), options.conversion, writeAfterStart);
-            } else if (target == Target::kHtml5 && IsMailInput(bytes.view())) {
-                exact = ConvertMailHtml5(bytes.view(), options.conversion, job.title, output,
-                                         writeAfterStart);
-            } else if (options.conversion.target == Target::kHtml5) {
-                ConvertDocumentHtml5(bytes.view(), options.conversion, job.title, job.output,
-                                     writeAfterStart);
-            } else {
-                ConvertDocumentHtml(bytes.view(), options.conversion, job.threads, writeAfterStart);
-            }
-            // A result that is not empty ends with a line end, as text files do; the mail
-            // commands' results are exact bytes.
-            if (!whole && !exact && end.empty() && last != '\0' && last != '\n') {
-                writeAfterStart(FinalLineEnd(options.conversion));
-            }
-            writeAfterStart(end);
-        };
-        if (output.empty()) {
-            if (!WriteStandardOutput(produce, &reason)) {
-                return fail(kExitUnreadable,
-                            "plenq-zorvik: " + StandardOutputFailure(reason) + "\n");
-            }
-            return outcome;
-        }
-        const fs::path folder = PathFromUtf8(output).parent_path();
-        std::error_code error;
-        if (!folder.empty() && !fs::is_directory(folder, error)) {
-            fs::create_directories(folder, error);
-            if (error) {
-                return fail(kExitUnreadable,
-                            FileMessage(PathToUtf8(folder),
-                                        "cannot create the folder: " + error.message()));
-            }
-        }
-        switch (WriteFileReplacing(output, produce, options.force, reason)) {
-            case WriteResult::kWritten:
-                break;
-            case WriteResult::kExists:
-                return fail(kExitUnreadable, ExistsMessage(output));
-            case WriteResult::kFailed:
-                return fail(kExitUnreadable, FileMessage(output, "cannot write: " + reason));
-        }
-        return outcome;
-    } catch (const RunTimeError& e) {
-        // what() names the fault of the data where a reader knows it.
-        return fail(kExitConversion, FileMessage(job.input, "error " + std::to_string(e.number()) +
-                                                                ": " + e.what()));
-    } catch (const std::bad_alloc&) {
-        return fail(kExitConversion,
-                    FileMessage(job.input, "error 7: " + std::string(ErrorDescription(7))));
-    } catch (const std::exception& e) {
-        return fail(kExitConversion, FileMessage(job.input, std::string("error: ") + e.what()));
-    }
-}
 
 // With fewer documents than threads, the conversions share the spare threads, the largest
 // documents taking one more where they do not divide evenly.
@@ -210,16 +48,21 @@ int Worse(int a, int b) {
 }
 
 // The jobs run on worker threads, the largest first when there are several threads so that
-// no large document is left to the end; their messages reach standard error in the order of
-// the jobs, whatever the number of threads, while the calling thread keeps the progress line.
+// no large document is left to the end; their messages reach standard error, and their lines
+// the report, in the order of the jobs whatever the number of threads, while the calling thread
+// keeps the progress line.
 class Batch {
   public:
-    Batch(const std::vector<Job>& jobs, const BatchOptions& options, bool showProgress)
+    Batch(const std::vector<Job>& jobs, const JobSettings& settings, bool failFast,
+          bool showProgress, const PieceWriter* report)
         : jobs_(jobs),
-          options_(options),
-          outcomes_(jobs.size()),
+          settings_(settings),
+          failFast_(failFast),
+          records_(jobs.size()),
+          finished_(jobs.size(), 0),
           order_(jobs.size()),
           showProgress_(showProgress),
+          report_(report),
           line_(showProgress ? TerminalColumns() : 0),
           start_(std::chrono::steady_clock::now()) {
         counts_.total = jobs.size();
@@ -252,13 +95,16 @@ class Batch {
         }
         // After --fail-fast stopped the batch, jobs that never started leave gaps.
         Lock lock(mutex_);
-        Report(outcomes_.size());
+        Report(records_.size());
         counts_.seconds = Seconds();
         return status_;
     }
 
     const BatchCounts& counts() const { return counts_; }
     size_t notStarted() const { return jobs_.size() - started_.load(); }
+    size_t inStatus(JobStatus status) const { return byStatus_[static_cast<size_t>(status)]; }
+    std::uint64_t bytesOut() const { return bytesOut_; }
+    bool reportWritten() const { return reportOk_; }
 
   private:
     void Work() {
@@ -272,35 +118,44 @@ class Batch {
             }
             const size_t index = order_[next];
             started_.fetch_add(1);
-            Outcome outcome = Process(jobs_[index], options_);
-            if (outcome.status != kExitOk && options_.failFast) {
+            JobRecord record = RunJob(jobs_[index], settings_);
+            const int status = ExitStatusOf(record.status);
+            if (status != kExitOk && failFast_) {
                 stop_.store(true);
             }
             Lock lock(mutex_);
             ++counts_.done;
-            counts_.bytesDone += outcome.bytes;
-            if (outcome.status != kExitOk) {
+            counts_.bytesDone += record.bytesIn;
+            if (status != kExitOk) {
                 ++counts_.failed;
+            } else if (record.status == JobStatus::kSkipped) {
+                ++counts_.skipped;
             }
-            status_ = Worse(status_, outcome.status);
-            outcome.finished = true;
-            outcomes_[index] = std::move(outcome);
+            status_ = Worse(status_, status);
+            records_[index] = std::move(record);
+            finished_[index] = 1;
             Report(0);
         }
     }
 
-    // Prints the messages of the finished jobs whose predecessors are all reported; from
-    // `skipBefore` on, unfinished jobs are passed over instead of waited for.
+    // Prints the messages, and writes the report lines, of the finished jobs whose
+    // predecessors are all reported; from `skipBefore` on, unfinished jobs are passed over
+    // instead of waited for (and reported as not started).
     void Report(size_t skipBefore) {
-        while (reported_ < outcomes_.size() &&
-               (outcomes_[reported_].finished || reported_ < skipBefore)) {
-            Outcome& done = outcomes_[reported_++];
+        while (reported_ < records_.size() && (finished_[reported_] || reported_ < skipBefore)) {
+            JobRecord& done = records_[reported_];
             if (!done.messages.empty()) {
                 line_.Clear();
                 std::fputs(done.messages.c_str(), stderr);
                 std::fflush(stderr);
-                done.messages = std::string();
             }
+            ++byStatus_[static_cast<size_t>(done.status)];
+            bytesOut_ += done.bytesOut;
+            if (report_ != nullptr && reportOk_) {
+                reportOk_ = (*report_)(ReportLine(jobs_[reported_], done));
+            }
+            done = JobRecord();
+            ++reported_;
         }
     }
 
@@ -331,25 +186,60 @@ class Batch {
     }
 
     const std::vector<Job>& jobs_;
-    const BatchOptions& options_;
-    std::vector<Outcome> outcomes_;
+    const JobSettings& settings_;
+    const bool failFast_;
+    std::vector<JobRecord> records_;  // each emptied once reported
+    std::vector<char> finished_;
     std::vector<size_t> order_;  // the jobs in the order they are started
     const bool showProgress_;
+    const PieceWriter* report_;
 
     std::atomic<size_t> next_{0};
     std::atomic<size_t> started_{0};
     std::atomic<bool> stop_{false};
 
-    Mutex mutex_;  // guards everything below and standard error
+    Mutex mutex_;  // guards everything below, standard error and the report
     ConditionVariable allDone_;
     unsigned workers_ = 0;
     unsigned finishedWorkers_ = 0;
     size_t reported_ = 0;
     BatchCounts counts_;
+    size_t byStatus_[6] = {};
+    std::uint64_t bytesOut_ = 0;
+    bool reportOk_ = true;
     int status_ = kExitOk;
     StatusLine line_;
     const std::chrono::steady_clock::time_point start_;
 };
+
+// The report's last line: the counts of the run.
+std::string TotalsLine(const Batch& batch, int status) {
+    std::string line = "{\"totals\":{\"inputs\":" + std::to_string(batch.counts().total);
+    for (JobStatus each :
+         {JobStatus::kConverted, JobStatus::kSkipped, JobStatus::kFailed, JobStatus::kUnreadable,
+          JobStatus::kNotWritten, JobStatus::kNotStarted}) {
+        std::string name = StatusName(each);
+        std::replace(name.begin(), name.end(), '-', '_');
+        line += ",\"" + name + "\":" + std::to_string(batch.inStatus(each));
+    }
+    char rest[160];
+    std::snprintf(rest, sizeof rest,
+                  ",\"bytes_in\":%llu,\"bytes_out\":%llu,\"seconds\":%.6f,\"exit_status\":%d}}\n",
+                  static_cast<unsigned long long>(batch.counts().bytesDone),
+                  static_cast<unsigned long long>(batch.bytesOut()), batch.counts().seconds,
+                  status);
+    return line + rest;
+}
+
+ExistingOutput ExistingFrom(const BatchOptions& options) {
+    if (options.force) {
+        return ExistingOutput::kReplace;
+    }
+    if (options.update) {
+        return ExistingOutput::kUpdate;
+    }
+    return options.skipExisting ? ExistingOutput::kSkip : ExistingOutput::kKeep;
+}
 
 }  // namespace
 
@@ -370,23 +260,36 @@ int RunBatch(const BatchOptions& options, const char* command) {
         case Target::kText:
             break;
     }
+    if (options.force + options.skipExisting + options.update > 1) {
+        return UsageError(command, "--force, --skip-existing and --update exclude each other");
+    }
+    if (options.nullSeparated && options.filesFrom.empty()) {
+        return UsageError(command, "--null goes with --files-from");
+    }
     Plan plan;
     std::string usage;
     if (!PlanJobs(options, extension, plan, usage)) {
+        if (!plan.listProblem.empty()) {
+            std::fputs(plan.listProblem.c_str(), stderr);
+            return kExitUnreadable;
+        }
         return UsageError(command, usage);
     }
-    int status = plan.problems.empty() ? kExitOk : kExitUnreadable;
-    for (const std::string& message : plan.problems) {
-        std::fputs(message.c_str(), stderr);
+    const bool toFiles = std::any_of(plan.jobs.begin(), plan.jobs.end(), [](const Job& job) {
+        return !job.output.empty() && job.problem.empty();
+    });
+    const bool toStandardOutput =
+        std::any_of(plan.jobs.begin(), plan.jobs.end(),
+                    [](const Job& job) { return job.output.empty() && job.problem.empty(); });
+    if (options.report == "-" && toStandardOutput) {
+        return UsageError(command, "--report - needs the outputs in files (-o FILE or --out-dir)");
     }
     if (options.warn) {
         for (const std::string& message : plan.warnings) {
             std::fputs(message.c_str(), stderr);
         }
     }
-    const bool toFiles = std::any_of(plan.jobs.begin(), plan.jobs.end(),
-                                     [](const Job& job) { return !job.output.empty(); });
-    if (toFiles) {
+    if (toFiles || !options.report.empty()) {
         RemoveTemporaryFilesOnInterrupt();
     }
     const bool onTerminal = toFiles && !options.quiet && StandardErrorIsTerminal();
@@ -396,10 +299,36 @@ int RunBatch(const BatchOptions& options, const char* command) {
     const unsigned workers =
         static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(plan.jobs.size(), 1)));
 
-    Batch batch(plan.jobs, options, onTerminal);
-    status = Worse(status, batch.Run(workers));
-    if (onTerminal || options.verbose) {
-        std::fputs(SummaryText(batch.counts(), batch.notStarted()).c_str(), stderr);
+    const JobSettings settings{options.conversion, ExistingFrom(options), options.warn};
+    int status = kExitOk;
+    std::unique_ptr<Batch> batch;
+    // The report is written as the jobs finish, into a temporary file renamed at the end.
+    const Producer run = [&](const PieceWriter& report) {
+        batch = std::make_unique<Batch>(plan.jobs, settings, options.failFast, onTerminal,
+                                        options.report.empty() ? nullptr : &report);
+        status = batch->Run(workers);
+        if (!options.report.empty() && batch->reportWritten()) {
+            report(TotalsLine(*batch, status));
+        }
+    };
+    if (options.report.empty()) {
+        run([](std::string_view) { return true; });
+    } else if (options.report == "-") {
+        std::string reason;
+        if (!WriteStandardOutput(run, &reason)) {
+            Fail(kExitUnreadable, "the report: " + StandardOutputFailure(reason));
+            status = Worse(status, kExitUnreadable);
+        }
+    } else {
+        std::string reason;
+        if (WriteFileReplacing(options.report, run, true, reason) != WriteResult::kWritten) {
+            std::fputs(FileMessage(options.report, "cannot write the report: " + reason).c_str(),
+                       stderr);
+            status = Worse(status, kExitUnreadable);
+        }
+    }
+    if (batch && (onTerminal || options.verbose)) {
+        std::fputs(SummaryText(batch->counts(), batch->notStarted()).c_str(), stderr);
     }
     return status;
 }

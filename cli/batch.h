@@ -7,16 +7,22 @@
 #include <vector>
 
 #include "cli/conversion.h"
+#include "cli/job.h"
 
 namespace plenq::cli {
 
 struct BatchOptions {
     ConversionSettings conversion;
     std::vector<std::string> inputs;  // files, folders, "-" (standard input)
-    std::string output;               // -o: the one output file ("-": standard output)
-    std::string outDir;               // --out-dir: the folder of the outputs
+    std::string filesFrom;       // --files-from: a list of further inputs ("-": standard input)
+    bool nullSeparated = false;  // --null: the list's names end in NUL, not in a line end
+    std::string output;          // -o: the one output file ("-": standard output)
+    std::string outDir;          // --out-dir: the folder of the outputs
     bool recursive = false;
     bool force = false;
+    bool skipExisting = false;
+    bool update = false;
+    std::string report;  // --report: the file of the JSON Lines report ("-": standard output)
     bool failFast = false;
     bool quiet = false;
     bool verbose = false;
@@ -24,16 +30,6 @@ struct BatchOptions {
     unsigned jobs = 0;  // 0: one per processor
     // The files taken from folders, by their extension in lower case.
     std::vector<std::string> picked = {".rtf"};
-};
-
-// One input and where its result goes.
-struct Job {
-    std::string input;   // as named on the command line or found in a folder; "-": standard input
-    std::string output;  // empty: standard output
-    std::string title;   // the name of a standalone page
-    std::uint64_t size = 0;
-    unsigned threads = 1;      // for the conversion of this one document
-    bool namedByPlan = false;  // the output's extension may follow what the result is
 };
 
 // Exit statuses; a run reports the first that applies in this order.

@@ -35,14 +35,15 @@ constexpr const char* kTextUsage =
 
 constexpr const char* kOutputs =
     "Without -o or --out-dir the one input goes to standard output; several inputs need\n"
-    "--out-dir. With --out-dir, each FILE is written as OUT/NAME%s, and the files found in\n"
-    "a folder (%s in any case, with -r) keep their place below OUT. Existing outputs are\n"
+    "--out-dir. With --out-dir, each FILE is written as OUT/NAME%s, the files found in\n"
+    "a folder (%s in any case, with -r) keep their place below OUT, and the names of LIST\n"
+    "(relative to the current folder) keep their whole path below OUT. Existing outputs are\n"
     "kept unless --force is given; each output is written to a temporary file in its folder\n"
     "and then renamed, so no output is ever seen half-written. Errors name the file, e.g.\n"
     "'plenq-zorvik: a.rtf: error 6: Overflow', and the other files are still converted.\n"
     "\n"
-    "Exit status: 0 all converted; 1 usage error, nothing done; 2 an input could not be\n"
-    "read or an output not written; 3 a conversion failed. When several apply, 2 wins over 3.\n";
+    "Exit status: 0 all converted or skipped; 1 usage error, nothing done; 2 an input could\n"
+    "not be read or an output not written; 3 a conversion failed. 2 wins over 3.\n";
 
 constexpr const char* kHtmlMarkers =
     "The --options STRING holds markers, in any order, case-sensitive, separated by spaces,\n"
@@ -177,7 +178,18 @@ int RunConvert(Target target, const Args& args) {
         ->option_text("OUT");
     app->add_flag("-r,--recursive", options.recursive,
                   std::string("convert ") + spec.what + " in folders and their subfolders");
+    app->add_option("--files-from", options.filesFrom,
+                    "also convert the files and folders listed in LIST (- for standard input)")
+        ->option_text("LIST");
+    app->add_flag("--null", options.nullSeparated, "names in LIST end in NUL, not in a line end");
     app->add_flag("-f,--force", options.force, "overwrite existing outputs");
+    app->add_flag("--skip-existing", options.skipExisting,
+                  "leave existing outputs alone and count them as done");
+    app->add_flag("--update", options.update,
+                  "convert only inputs newer than their existing outputs");
+    app->add_option("--report", options.report,
+                    "write a JSON Lines record of every input to FILE (- for standard output)")
+        ->option_text("FILE");
     app->add_option("-j,--jobs", options.jobs,
                     "convert N files at a time (default, or 0: one per processor)")
         ->option_text("N");

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 
@@ -309,13 +310,17 @@ class TempRegistration {
 
 std::atomic<unsigned> g_tempCounter{0};
 
-fs::path TemporaryPathBeside(const fs::path& target) {
+unsigned long ProcessId() {
 #ifdef _WIN32
-    const unsigned long process = GetCurrentProcessId();
+    return GetCurrentProcessId();
 #else
-    const unsigned long process = static_cast<unsigned long>(getpid());
+    return static_cast<unsigned long>(getpid());
 #endif
-    const std::string name = ".plenq-zorvik-" + std::to_string(process) + "-" +
+}
+
+fs::path TemporaryPathBeside(const fs::path& target) {
+    const std::string name = std::string(kTemporaryPrefix) + HostName() + "-" +
+                             std::to_string(ProcessId()) + "-" +
                              std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
     return target.parent_path() / name;
 }
@@ -569,6 +574,116 @@ bool WriteStandardOutput(const Producer& produce, std::string* reason) {
         *reason = SystemErrorText(error);
     }
     return ok;
+}
+
+const std::string& HostName() {
+    static const std::string name = [] {
+        std::string host;
+#ifdef _WIN32
+        wchar_t buffer[MAX_COMPUTERNAME_LENGTH + 1];
+        DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+        if (GetComputerNameW(buffer, &length)) {
+            host =
+                EncodeUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
+        }
+#else
+        char buffer[256] = {};
+        if (gethostname(buffer, sizeof buffer - 1) == 0) {
+            host = buffer;
+        }
+#endif
+        for (char& c : host) {
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                               (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+            if (!plain) {
+                c = '_';
+            }
+        }
+        return host.empty() ? std::string("unknown") : host;
+    }();
+    return name;
+}
+
+bool ParseTemporaryName(std::string_view name, std::string& host, unsigned long& process) {
+    constexpr std::string_view kEnd = ".tmp";
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kEnd)) {
+        return false;
+    }
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kEnd.size());
+    const size_t counter = name.rfind('-');
+    if (counter == std::string_view::npos || counter == 0) {
+        return false;
+    }
+    const size_t pid = name.rfind('-', counter - 1);
+    if (pid == std::string_view::npos || pid == 0) {
+        return false;
+    }
+    const std::string_view digits = name.substr(pid + 1, counter - pid - 1);
+    if (digits.empty() || digits.size() > 10 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
+    }
+    host.assign(name.substr(0, pid));
+    process = std::stoul(std::string(digits));
+    return true;
+}
+
+namespace {
+
+// Whether the process `id` of this host has ended; false when that cannot be known.
+bool ProcessHasEnded(unsigned long id) {
+    if (id == ProcessId()) {
+        return false;
+    }
+#ifdef _WIN32
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+#else
+    if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) {
+        return false;
+    }
+    return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+}  // namespace
+
+size_t SweepTemporaryFiles(const std::string& root, double leaseSeconds) {
+    size_t removed = 0;
+    std::error_code error;
+    fs::recursive_directory_iterator it(PathFromUtf8(root),
+                                        fs::directory_options::skip_permission_denied, error);
+    const auto now = fs::file_time_type::clock::now();
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) {
+            continue;
+        }
+        std::string host;
+        unsigned long process = 0;
+        const std::string name = PathToUtf8(entry.path().filename());
+        const bool named = ParseTemporaryName(name, host, process);
+        if (!named && !(name.starts_with(kTemporaryPrefix) && name.ends_with(".tmp"))) {
+            continue;
+        }
+        bool stale = named && host == HostName() && ProcessHasEnded(process);
+        if (!stale) {
+            const auto written = entry.last_write_time(ignored);
+            stale = !ignored && std::chrono::duration<double>(now - written).count() > leaseSeconds;
+        }
+        if (stale && fs::remove(entry.path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void RemoveTemporaryFilesOnInterrupt() {

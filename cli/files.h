@@ -66,6 +66,24 @@ bool WriteStandardOutput(std::initializer_list<std::string_view> pieces,
                          std::string* reason = nullptr);
 bool WriteStandardOutput(const Producer& produce, std::string* reason = nullptr);
 
+// Temporary files are named ".plenq-zorvik-HOST-PID-N.tmp": the host and the process writing
+// them, and a counter of the process.
+inline constexpr std::string_view kTemporaryPrefix = ".plenq-zorvik-";
+
+// The name of this host as temporary names carry it: characters other than ASCII letters,
+// digits, '.', '-' and '_' become '_'.
+const std::string& HostName();
+
+// The host and process of a temporary name; false for other names (or those of versions that
+// wrote no host).
+bool ParseTemporaryName(std::string_view name, std::string& host, unsigned long& process);
+
+// Removes below `root` the temporary files that no write will finish: those of this host whose
+// process is known to have ended, and those of any host not written to for `leaseSeconds`.
+// Links to folders are not followed; what cannot be read is passed over. Returns the number
+// of files removed.
+size_t SweepTemporaryFiles(const std::string& root, double leaseSeconds);
+
 // From now on an interrupt (Ctrl+C, SIGTERM, SIGHUP, a closed console) removes the temporary
 // files being written before the process ends.
 void RemoveTemporaryFilesOnInterrupt();

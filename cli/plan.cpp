@@ -56,6 +56,23 @@ std::string WithExtension(const fs::path& path, const std::string& extension) {
     return PathToUtf8(result);
 }
 
+Job MakeJob(const std::string& input, const std::string& output, const std::string& title,
+            std::uint64_t size) {
+    Job job;
+    job.input = input;
+    job.output = output;
+    job.title = title;
+    job.size = size;
+    return job;
+}
+
+Job Unreadable(const std::string& folder, const std::error_code& error) {
+    Job job;
+    job.input = folder;
+    job.problem = "cannot read the folder: " + error.message();
+    return job;
+}
+
 struct FoundFile {
     std::string key;  // the relative path in generic form, for sorting
     fs::path relative;
@@ -64,10 +81,10 @@ struct FoundFile {
 };
 
 // The files below `folder` with one of the `picked` extensions, without following links to
-// folders (a link may lead back up the tree). Folders that cannot be read are reported and
-// skipped.
+// folders (a link may lead back up the tree). Folders that cannot be read become jobs of inputs
+// that cannot be read.
 std::vector<FoundFile> WalkFolder(const fs::path& folder, const std::vector<std::string>& picked,
-                                  std::vector<std::string>& problems) {
+                                  std::vector<Job>& unreadable) {
     std::vector<FoundFile> found;
     std::vector<fs::path> pending{folder};
     while (!pending.empty()) {
@@ -76,8 +93,7 @@ std::vector<FoundFile> WalkFolder(const fs::path& folder, const std::vector<std:
         std::error_code error;
         fs::directory_iterator it(current, error);
         if (error) {
-            problems.push_back(
-                FileMessage(PathToUtf8(current), "cannot read the folder: " + error.message()));
+            unreadable.push_back(Unreadable(PathToUtf8(current), error));
             continue;
         }
         for (; it != fs::directory_iterator(); it.increment(error)) {
@@ -98,8 +114,7 @@ std::vector<FoundFile> WalkFolder(const fs::path& folder, const std::vector<std:
                              size == static_cast<std::uintmax_t>(-1) ? 0 : size});
         }
         if (error) {
-            problems.push_back(
-                FileMessage(PathToUtf8(current), "cannot read the folder: " + error.message()));
+            unreadable.push_back(Unreadable(PathToUtf8(current), error));
         }
     }
     std::sort(found.begin(), found.end(),
@@ -145,10 +160,62 @@ std::string TitleOf(const std::string& name) {
 
 }  // namespace
 
+fs::path ListedPlace(const std::string& name) {
+    fs::path path = PathFromUtf8(name).lexically_normal();
+    if (!path.is_absolute() && !path.empty() && *path.begin() == "..") {
+        std::error_code error;
+        path = fs::absolute(path, error).lexically_normal();
+    }
+    path = path.relative_path();
+    return path == "." ? fs::path() : path;
+}
+
+namespace {
+
+// The names of a list: one a line (a CR before the line feed dropped) or each ended by NUL.
+// Empty names are passed over. A name "-" is the file of that name.
+bool ReadList(const BatchOptions& options, std::vector<std::string>& names, std::string& problem) {
+    FileBytes bytes;
+    std::string reason;
+    if (!ReadWholeFile(options.filesFrom, bytes, reason)) {
+        problem = FileMessage(options.filesFrom, "cannot read the list: " + reason);
+        return false;
+    }
+    const char separator = options.nullSeparated ? '\0' : '\n';
+    std::string_view rest = bytes.view();
+    while (!rest.empty()) {
+        const size_t end = rest.find(separator);
+        std::string_view name = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!options.nullSeparated && name.ends_with('\r')) {
+            name.remove_suffix(1);
+        }
+        if (name == "-") {
+            name = "./-";
+        }
+        if (!name.empty()) {
+            names.emplace_back(name);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool PlanJobs(const BatchOptions& options, const std::string& extension, Plan& plan,
               std::string& usage) {
     std::vector<std::string> names = options.inputs;
-    if (names.empty()) {
+    const bool listed = !options.filesFrom.empty();
+    if (listed && options.filesFrom == "-" &&
+        std::find(names.begin(), names.end(), "-") != names.end()) {
+        usage = "standard input cannot be both the list of --files-from and an input";
+        return false;
+    }
+    const size_t firstListed = names.size();
+    if (listed && !ReadList(options, names, plan.listProblem)) {
+        return false;
+    }
+    if (names.empty() && !listed) {
         names.push_back("-");
     }
     const bool toFolder = !options.outDir.empty();
@@ -196,23 +263,33 @@ bool PlanJobs(const BatchOptions& options, const std::string& extension, Plan& p
         plan.jobs.push_back(std::move(job));
         return true;
     };
+    const auto unreadable = [&plan](const std::string& name, const std::string& problem) {
+        Job job;
+        job.input = name;
+        job.problem = problem;
+        plan.jobs.push_back(std::move(job));
+    };
 
     const fs::path outDir = PathFromUtf8(options.outDir);
-    for (const Input& input : inputs) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const Input& input = inputs[i];
+        // A listed name keeps its path below the output folder, a named one only its name.
+        const bool keepsPath = i >= firstListed;
         switch (input.kind) {
             case InputKind::kMissing:
-                plan.problems.push_back(FileMessage(input.name, "cannot read: " + input.reason));
+                unreadable(input.name, "cannot read: " + input.reason);
                 break;
             case InputKind::kStandardInput:
-                plan.jobs.push_back({input.name, options.output == "-" ? "" : options.output,
-                                     TitleOf(input.name), 0});
+                plan.jobs.push_back(MakeJob(input.name, options.output == "-" ? "" : options.output,
+                                            TitleOf(input.name), 0));
                 break;
             case InputKind::kFile: {
-                Job job{input.name, options.output == "-" ? "" : options.output,
-                        TitleOf(input.name), SizeOf(input.name)};
+                Job job = MakeJob(input.name, options.output == "-" ? "" : options.output,
+                                  TitleOf(input.name), SizeOf(input.name));
                 if (toFolder) {
-                    job.output =
-                        WithExtension(outDir / PathFromUtf8(input.name).filename(), extension);
+                    const fs::path place =
+                        keepsPath ? ListedPlace(input.name) : PathFromUtf8(input.name).filename();
+                    job.output = WithExtension(outDir / place, extension);
                     job.namedByPlan = true;
                 }
                 if (!add(std::move(job), PathFromUtf8(input.name))) {
@@ -223,21 +300,22 @@ bool PlanJobs(const BatchOptions& options, const std::string& extension, Plan& p
             }
             case InputKind::kFolder: {
                 if (!options.recursive) {
-                    plan.problems.push_back(FileMessage(
-                        input.name, "is a folder (use -r to convert the RTF files in it)"));
+                    unreadable(input.name, "is a folder (use -r to convert the RTF files in it)");
                     break;
                 }
                 const fs::path folder = PathFromUtf8(input.name);
-                const std::vector<FoundFile> found =
-                    WalkFolder(folder, options.picked, plan.problems);
-                if (found.empty()) {
+                const fs::path below = keepsPath ? outDir / ListedPlace(input.name) : outDir;
+                const size_t before = plan.jobs.size();
+                const std::vector<FoundFile> found = WalkFolder(folder, options.picked, plan.jobs);
+                if (found.empty() && plan.jobs.size() == before) {
                     plan.warnings.push_back(FileMessage(
                         input.name,
                         "warning: no " + PickedFiles(options.picked) + " in this folder"));
                 }
                 for (const FoundFile& file : found) {
-                    Job job{PathToUtf8(file.path), {}, PathToUtf8(file.path.filename()), file.size};
-                    job.output = WithExtension(outDir / file.relative, extension);
+                    Job job = MakeJob(PathToUtf8(file.path), {}, PathToUtf8(file.path.filename()),
+                                      file.size);
+                    job.output = WithExtension(below / file.relative, extension);
                     job.namedByPlan = true;
                     if (!add(std::move(job), file.path)) {
                         plan.jobs.clear();

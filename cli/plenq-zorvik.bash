@@ -36,7 +36,7 @@ _plenq_zorvik() {
     local command=${COMP_WORDS[1]}
     local common="-h --help -V --version"
     local batch="-o --output --out-dir -r --recursive -f --force -j --jobs --fail-fast
-        -q --quiet -v --verbose"
+        -q --quiet -v --verbose --files-from --null --skip-existing --update --report"
     local convert="$batch --no-warn --encoding"
 
     if ((COMP_CWORD == 1)); then
@@ -47,7 +47,7 @@ _plenq_zorvik() {
     case $command in
         html | html5 | text | decompress | compress | deencapsulate)
             case $prev in
-                -o | --output | --css)
+                -o | --output | --css | --files-from | --report)
                     _plenq_zorvik_files "$cur"
                     return
                     ;;

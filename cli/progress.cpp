@@ -51,11 +51,16 @@ std::string ProgressText(const BatchCounts& counts) {
 }
 
 std::string SummaryText(const BatchCounts& counts, size_t notStarted) {
-    const size_t converted = counts.done - counts.failed;
-    std::string text = "plenq-zorvik: " + std::to_string(converted) + " of " +
-                       std::to_string(counts.total) + (counts.total == 1 ? " file" : " files") +
-                       " converted, " + Megabytes(counts.bytesDone) + " MB in " +
-                       Format("%.2f", counts.seconds) + " s";
+    const size_t done = counts.done - counts.failed;
+    std::string text = "plenq-zorvik: " + std::to_string(done) + " of " +
+                       std::to_string(counts.total) + (counts.total == 1 ? " file" : " files");
+    if (counts.skipped > 0) {
+        text += " done (" + std::to_string(done - counts.skipped) + " converted, " +
+                std::to_string(counts.skipped) + " skipped)";
+    } else {
+        text += " converted";
+    }
+    text += ", " + Megabytes(counts.bytesDone) + " MB in " + Format("%.2f", counts.seconds) + " s";
     if (counts.seconds > 0) {
         text += " (" +
                 Format("%.1f", static_cast<double>(counts.bytesDone) / kMegabyte / counts.seconds) +

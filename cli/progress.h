@@ -11,6 +11,7 @@ struct BatchCounts {
     size_t done = 0;   // files finished, converted or not
     size_t total = 0;  // files planned
     size_t failed = 0;
+    size_t skipped = 0;  // done without converting: the output was there already
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;
     double seconds = 0;
@@ -19,7 +20,8 @@ struct BatchCounts {
 // "12/277 files, 3.4/25.1 MB, 41.2 MB/s, ETA 0:05, 1 failed"
 std::string ProgressText(const BatchCounts& counts);
 
-// "plenq-zorvik: 275 of 277 files converted, 25.1 MB in 0.62 s (40.5 MB/s), 2 failed"
+// "plenq-zorvik: 275 of 277 files converted, 25.1 MB in 0.62 s (40.5 MB/s), 2 failed"; with
+// files skipped "275 of 277 files done (270 converted, 5 skipped), ..."
 std::string SummaryText(const BatchCounts& counts, size_t notStarted);
 
 // One line on standard error rewritten in place. Callers serialise the calls.
