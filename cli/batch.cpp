@@ -244,22 +244,7 @@ ExistingOutput ExistingFrom(const BatchOptions& options) {
 }  // namespace
 
 int RunBatch(const BatchOptions& options, const char* command) {
-    std::string extension = ".txt";
-    switch (options.conversion.target) {
-        case Target::kHtml:
-        case Target::kHtml5:
-        case Target::kDeencapsulate:  // or .txt, by what the document encapsulates
-            extension = ".html";
-            break;
-        case Target::kDecompress:
-            extension = ".rtf";
-            break;
-        case Target::kCompress:
-            extension = ".lzfu";
-            break;
-        case Target::kText:
-            break;
-    }
+    const std::string extension = OutputExtension(options.conversion.target);
     if (options.force + options.skipExisting + options.update > 1) {
         return UsageError(command, "--force, --skip-existing and --update exclude each other");
     }

@@ -327,6 +327,22 @@ void ExtractDocumentText(std::string_view bytes, const ConversionSettings& setti
     writer.Finish();
 }
 
+const char* OutputExtension(Target target) {
+    switch (target) {
+        case Target::kHtml:
+        case Target::kHtml5:
+        case Target::kDeencapsulate:
+            return ".html";
+        case Target::kDecompress:
+            return ".rtf";
+        case Target::kCompress:
+            return ".lzfu";
+        case Target::kText:
+            break;
+    }
+    return ".txt";
+}
+
 std::string PageStart(std::string_view title) {
     std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
     // File names need not be valid UTF-8; the page declares UTF-8, so it gets valid UTF-8.

@@ -11,6 +11,10 @@ namespace plenq::cli {
 // commands, whose results are exact bytes (ConvertWhole).
 enum class Target { kHtml, kText, kHtml5, kDecompress, kCompress, kDeencapsulate };
 enum class Html5Images { kNone, kInline, kFiles };
+
+// The extension of the outputs of `target`: ".html", ".txt", ".rtf", ".lzfu" (deencapsulate:
+// ".html", changed to ".txt" when the document encapsulates text).
+const char* OutputExtension(Target target);
 enum class InputEncoding { kWindows1252, kUtf8 };
 enum class LineEnds { kLf, kCrLf };
 

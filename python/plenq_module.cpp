@@ -14,6 +14,10 @@
 #include <plenq/mail.h>
 #include <plenq/plaintext.h>
 
+#include "cli/files.h"
+#include "cli/job.h"
+#include "cli/plan.h"
+
 namespace py = pybind11;
 
 namespace {
@@ -91,6 +95,41 @@ py::dict BodyDict(const plenq::MessageBody& body) {
     }
     d["embedded"] = embedded;
     return d;
+}
+
+// What the tool does with an output that exists, by the name the package gives it.
+plenq::cli::ExistingOutput ExistingFrom(const std::string& name) {
+    using plenq::cli::ExistingOutput;
+    if (name == "replace") {
+        return ExistingOutput::kReplace;
+    }
+    if (name == "skip") {
+        return ExistingOutput::kSkip;
+    }
+    if (name == "update") {
+        return ExistingOutput::kUpdate;
+    }
+    if (name != "keep") {
+        throw py::value_error("unknown handling of existing outputs: " + name);
+    }
+    return ExistingOutput::kKeep;
+}
+
+plenq::cli::Target TargetFrom(const std::string& name) {
+    if (name == "html") {
+        return plenq::cli::Target::kHtml;
+    }
+    if (name == "html5") {
+        return plenq::cli::Target::kHtml5;
+    }
+    if (name != "text") {
+        throw py::value_error("unknown target: " + name);
+    }
+    return plenq::cli::Target::kText;
+}
+
+py::bytes Bytes(const std::string& text) {
+    return py::bytes(text.data(), text.size());
 }
 
 }  // namespace
@@ -230,4 +269,93 @@ PYBIND11_MODULE(_plenq, m) {
             return py::str(font);
         },
         py::arg("text"));
+
+    // One document converted and written as the tool does it. Paths are bytes (os.fsencode);
+    // an empty `problem` means a readable input. Returns (status, error number or None, error
+    // text or None, warnings, bytes in, bytes out, seconds).
+    m.def(
+        "run_job",
+        [](const py::bytes& input, const py::bytes& output, const std::string& problem,
+           const std::string& target, const std::string& options, const std::string& existing,
+           bool utf8) {
+            plenq::cli::Job job;
+            job.input = input;
+            job.output = output;
+            job.problem = problem;
+            job.title = plenq::cli::PathToUtf8(plenq::cli::PathFromUtf8(job.input).filename());
+            plenq::cli::JobSettings settings;
+            settings.conversion.target = TargetFrom(target);
+            settings.conversion.options = options;
+            settings.conversion.encoding =
+                utf8 ? plenq::cli::InputEncoding::kUtf8 : plenq::cli::InputEncoding::kWindows1252;
+            settings.existing = ExistingFrom(existing);
+            settings.warn = false;
+            plenq::cli::JobRecord record;
+            {
+                py::gil_scoped_release unlocked;
+                record = plenq::cli::RunJob(job, settings);
+            }
+            py::list warnings;
+            for (const std::string& warning : record.warnings) {
+                warnings.append(py::str(warning));
+            }
+            py::object number = py::none();
+            py::object text = py::none();
+            if (record.hasError) {
+                if (record.errorNumber != 0) {
+                    number = py::int_(record.errorNumber);
+                }
+                text = py::str(record.errorText);
+            }
+            return py::make_tuple(plenq::cli::StatusName(record.status), number, text, warnings,
+                                  record.bytesIn, record.bytesOut, record.seconds);
+        },
+        py::arg("input"), py::arg("output"), py::arg("problem"), py::arg("target"),
+        py::arg("options"), py::arg("existing"), py::arg("utf8"));
+
+    // The jobs of the tool's batch over the tree `root` (bytes) into `out_dir`: a list of
+    // (input, output or None, problem or None, size), in the tool's order.
+    m.def(
+        "plan_tree",
+        [](const py::bytes& root, const py::bytes& outDir, const std::string& target) {
+            plenq::cli::BatchOptions options;
+            options.inputs.push_back(root);
+            options.outDir = outDir;
+            options.recursive = true;
+            plenq::cli::Plan plan;
+            std::string usage;
+            bool planned = false;
+            {
+                py::gil_scoped_release unlocked;
+                planned = plenq::cli::PlanJobs(
+                    options, plenq::cli::OutputExtension(TargetFrom(target)), plan, usage);
+            }
+            if (!planned) {
+                throw py::value_error(usage);
+            }
+            py::list jobs;
+            for (const plenq::cli::Job& job : plan.jobs) {
+                if (job.problem.empty()) {
+                    jobs.append(
+                        py::make_tuple(Bytes(job.input), Bytes(job.output), py::none(), job.size));
+                } else {
+                    jobs.append(
+                        py::make_tuple(Bytes(job.input), py::none(), py::str(job.problem), 0));
+                }
+            }
+            return jobs;
+        },
+        py::arg("root"), py::arg("out_dir"), py::arg("target"));
+
+    m.def(
+        "sweep_temporary_files",
+        [](const py::bytes& root, double lease) {
+            const std::string folder = root;
+            py::gil_scoped_release unlocked;
+            return plenq::cli::SweepTemporaryFiles(folder, lease);
+        },
+        py::arg("root"), py::arg("lease"));
+
+    // The name temporary files carry for this host.
+    m.attr("host_name") = py::str(plenq::cli::HostName());
 }

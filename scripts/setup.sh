@@ -33,6 +33,8 @@ packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config
 packages+=(libcli11-dev scdoc python3 python3-html5lib)
 # The mail tests: an independent compound-file reader to check ours against.
 packages+=(python3-olefile)
+# plenq.dask and its tests: Dask with its distributed scheduler (an optional dependency).
+packages+=(python3-dask python3-distributed)
 # The fuzz programs: clang with libFuzzer.
 packages+=(clang libclang-rt-dev)
 if [ "$want_bench" = 1 ]; then

@@ -16,7 +16,9 @@ UTF-8 (a lone surrogate) raises ``UnicodeEncodeError``; a conversion that fails 
 # __init__.pyi. test_stubs.py fails until the three agree. A submodule (plenq/NAME.py) is
 # shipped as it is; annotate it inline.
 
+import errno as _errno
 import os as _os
+from concurrent import futures as _futures
 from dataclasses import dataclass as _dataclass
 from dataclasses import field as _field
 
@@ -33,9 +35,12 @@ __all__ = [
     "decompress_rtf",
     "deencapsulate",
     "read_msg",
+    "convert_file",
+    "convert_tree",
     "rtf_to_html",
     "rtf_to_html5",
     "rtf_to_text",
+    "sweep_temporary_files",
 ]
 
 _ENCODINGS = {"cp1252": False, "windows-1252": False, "utf-8": True, "utf8": True}
@@ -236,3 +241,144 @@ def read_msg(path_or_bytes, *, embedded=False, lenient=False):
     else:
         raise TypeError(f"path_or_bytes must be a path or bytes, not {_type_name(path_or_bytes)}")
     return _message_body(_plenq.read_msg(data, embedded, lenient))
+# Files: what the tool plenq-zorvik does with one input, and with a folder tree.
+
+_TARGETS = ("html", "text", "html5")
+# How long a temporary file of another host, or of a process that may still run, is left.
+_LEASE_SECONDS = 3600.0
+
+
+def _path(name, value):
+    """A path argument as bytes, the form the compiled module takes."""
+    try:
+        return _os.fsencode(value)
+    except TypeError:
+        raise TypeError(f"{name} must be a path (str, bytes or os.PathLike), not "
+                        f"{_type_name(value)}") from None
+
+
+def _target(to):
+    if not isinstance(to, str):
+        raise TypeError(f"to must be str, not {_type_name(to)}")
+    if to not in _TARGETS:
+        raise ValueError(f"to must be one of {', '.join(map(repr, _TARGETS))}, not {to!r}")
+    return to
+
+
+def _utf8(encoding):
+    return _document(b"", encoding)[1]
+
+
+def _put_path(record, key, path):
+    """record[key] = the path as a str (os.fsdecode); key_hex as well when it is not UTF-8."""
+    if path is None:
+        record[key] = None
+        return
+    record[key] = _os.fsdecode(path)
+    try:
+        path.decode("utf-8")
+    except UnicodeDecodeError:
+        record[key + "_hex"] = path.hex()
+
+
+def _record(source, target, result):
+    """The record of one input, with the fields of the tool's report in its order."""
+    status, number, description, warnings, bytes_in, bytes_out, seconds = result
+    record = {}
+    _put_path(record, "input", source)
+    _put_path(record, "output", target)
+    record["status"] = status
+    record["error"] = (None if description is None
+                       else {"number": number, "description": description})
+    record["warnings"] = warnings
+    record["bytes_in"] = bytes_in
+    record["bytes_out"] = bytes_out
+    record["seconds"] = seconds
+    return record
+
+
+def _run_job(job, to, options, existing, utf8):
+    source, target, problem, _ = job
+    return _record(source, target,
+                   _plenq.run_job(source, target or b"", problem or "", to, options, existing,
+                                  utf8))
+
+
+def convert_file(src, dst, to="html", *, options="", overwrite=False, encoding="cp1252"):
+    """Converts the RTF file `src` and writes the result to `dst`, as plenq-zorvik does.
+
+    `to`: "html" (an HTML fragment), "html5" (a well-formed HTML5 fragment, pictures inline)
+    or "text" (plain text, with the platform's line ends), UTF-8 in each case, exactly the
+    bytes the tool's command of that name writes. `options` is the options string of
+    rtf_to_html; `encoding` how the file's bytes are read ("cp1252" or "utf-8").
+    The result is written to a temporary file in the folder of `dst` (created as needed) and
+    renamed to `dst`, so `dst` is never seen half-written. An existing `dst` raises
+    FileExistsError unless `overwrite`.
+
+    Returns the record of the tool's --report: a dict with "input", "output", "status"
+    ("converted", "failed", "unreadable", "not-written"), "error" (None or a dict with
+    "number", None for errors that are not conversion errors, and "description"), "warnings",
+    "bytes_in", "bytes_out" and "seconds"; "input_hex" and "output_hex" hold the bytes of a
+    name that is not UTF-8. A document that fails is a record, not an exception.
+    """
+    source, target = _path("src", src), _path("dst", dst)
+    _target(to)
+    _check_str("options", options)
+    if not isinstance(overwrite, bool):
+        raise TypeError(f"overwrite must be bool, not {_type_name(overwrite)}")
+    utf8 = _utf8(encoding)
+    record = _run_job((source, target, None, 0), to, options,
+                      "replace" if overwrite else "keep", utf8)
+    if record["status"] == "not-written" and record["error"]["description"] == "exists already":
+        raise FileExistsError(_errno.EEXIST, "exists already (overwrite=True replaces it)",
+                              _os.fsdecode(target))
+    return record
+
+
+def _plan_tree(src_root, dst_root, to):
+    """The jobs of the tool's batch over a folder tree, in its order: (input, output or None,
+    problem or None, size), paths as bytes."""
+    source, target = _path("src_root", src_root), _path("dst_root", dst_root)
+    _target(to)
+    if not _os.path.isdir(source):
+        if _os.path.exists(source):
+            raise NotADirectoryError(_errno.ENOTDIR, "not a folder", _os.fsdecode(source))
+        raise FileNotFoundError(_errno.ENOENT, "no such folder", _os.fsdecode(source))
+    return _plenq.plan_tree(source, target, to)
+
+
+def convert_tree(src_root, dst_root, to="html", *, jobs=None, skip_existing=True, options="",
+                 encoding="cp1252"):
+    """Converts the RTF files below `src_root` into the same places below `dst_root`, as
+    ``plenq-zorvik html|text -r --out-dir DST_ROOT SRC_ROOT`` does, on `jobs` threads (None:
+    one per processor).
+
+    The files are those the tool takes (names ending in .rtf in any case, links to folders not
+    followed), in the tool's order. With `skip_existing` an existing output is left alone and
+    recorded as "skipped" (the tool's --skip-existing); otherwise it is replaced (--force).
+    `to`, `options` and `encoding` as for convert_file.
+
+    Returns one record for each input, in order, as convert_file does: what --report writes.
+    """
+    plan = _plan_tree(src_root, dst_root, to)
+    _check_str("options", options)
+    utf8 = _utf8(encoding)
+    if jobs is not None:
+        _check_int("jobs", jobs)
+    existing = "skip" if skip_existing else "replace"
+    with _futures.ThreadPoolExecutor(jobs or _os.cpu_count() or 1) as pool:
+        return list(pool.map(lambda job: _run_job(job, to, options, existing, utf8), plan))
+
+
+def sweep_temporary_files(root, *, lease=_LEASE_SECONDS):
+    """Removes below `root` the temporary files of writes that will never finish, and returns
+    their number.
+
+    Temporary files are named .plenq-zorvik-HOST-PID-N.tmp. Those of this host whose process
+    has ended go at once; those of any host go once they were not written to for `lease`
+    seconds (an hour by default), so a live run on another machine keeps its files.
+    """
+    folder = _path("root", root)
+    if isinstance(lease, bool) or not isinstance(lease, (int, float)):
+        raise TypeError(f"lease must be a number of seconds, not {_type_name(lease)}")
+    return _plenq.sweep_temporary_files(folder, float(lease))

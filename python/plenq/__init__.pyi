@@ -1,9 +1,13 @@
 # Types of the public interface of plenq: one declaration for each name in __all__.
 import os
 from dataclasses import dataclass
-from typing import List, Optional, Tuple, Union
+from typing import Any, Dict, List, Optional, Tuple, Union
 
 _Document = Union[str, bytes, bytearray, memoryview]
+_Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+# A record of plenq-zorvik's --report: input, output, status, error, warnings, bytes_in,
+# bytes_out, seconds (and input_hex, output_hex for names that are not UTF-8).
+_Record = Dict[str, Any]
 
 __version__: str
 
@@ -37,3 +41,23 @@ def read_msg(
     embedded: bool = False,
     lenient: bool = False,
 ) -> MessageBody: ...
+def convert_file(
+    src: _Path,
+    dst: _Path,
+    to: str = "html",
+    *,
+    options: str = "",
+    overwrite: bool = False,
+    encoding: str = "cp1252",
+) -> _Record: ...
+def convert_tree(
+    src_root: _Path,
+    dst_root: _Path,
+    to: str = "html",
+    *,
+    jobs: Optional[int] = None,
+    skip_existing: bool = True,
+    options: str = "",
+    encoding: str = "cp1252",
+) -> List[_Record]: ...
+def sweep_temporary_files(root: _Path, *, lease: float = ...) -> int: ...
