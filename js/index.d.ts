@@ -29,6 +29,20 @@ export const version: string;
  */
 export function rtfToHtml(data: Document, options?: string, settings?: ReadSettings): string;
 
+export interface Html5Settings extends ReadSettings {
+    /** A complete page (<!DOCTYPE html>, <title>, a <style> block) instead of a fragment. */
+    standalone?: boolean;
+    /** "inline": PNG and JPEG pictures as data: URIs (the default); "none": left out. */
+    images?: 'inline' | 'none';
+}
+
+/**
+ * Well-formed HTML5 of an RTF document: paragraphs, headings, lists, tables, links, pictures
+ * and footnotes as elements, the rest of the formatting as inline CSS.
+ * @throws {ConversionError} 6 for groups nested deeper than 4096.
+ */
+export function rtfToHtml5(data: Document, settings?: Html5Settings): string;
+
 /** The plain text of an RTF document: paragraphs joined by CR LF, blanks at both ends removed. */
 export function rtfToText(data: Document, settings?: ReadSettings): string;
 
@@ -42,6 +56,7 @@ export interface Plenq {
     readonly ready: Promise<Plenq>;
     readonly version: string;
     rtfToHtml: typeof rtfToHtml;
+    rtfToHtml5: typeof rtfToHtml5;
     rtfToText: typeof rtfToText;
     code128: typeof code128;
     memoryUsage: typeof memoryUsage;

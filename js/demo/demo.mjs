@@ -21,8 +21,9 @@ function convert() {
     const settings = { encoding: $('encoding').value };
     try {
         const start = performance.now();
-        const result = output === 'html' ? plenq.rtfToHtml(current.bytes, $('options').value, settings)
-                                         : plenq.rtfToText(current.bytes, settings);
+        const result = output === 'html'    ? plenq.rtfToHtml(current.bytes, $('options').value, settings)
+                       : output === 'html5' ? plenq.rtfToHtml5(current.bytes, settings)
+                                            : plenq.rtfToText(current.bytes, settings);
         const ms = performance.now() - start;
         $('source').textContent = result;
         let body = result;

@@ -26,4 +26,4 @@ plenq.ready = compileModule()
 
 export default plenq;
 export const { ready, version } = plenq;
-export { rtfToHtml, rtfToText, code128, memoryUsage, ConversionError };
+export { rtfToHtml, rtfToHtml5, rtfToText, code128, memoryUsage, ConversionError };

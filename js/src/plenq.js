@@ -242,6 +242,34 @@ function rtfToHtml(data, options = '', settings = undefined) {
                                                   document.encoding, markers.pointer));
 }
 
+const kHtml5Standalone = 1;
+const kHtml5NoImages = 2;
+
+/**
+ * Well-formed HTML5 of an RTF document: a fragment, or with `standalone` a complete page.
+ * `images` is "inline" (PNG and JPEG pictures as data: URIs, the default) or "none".
+ */
+function rtfToHtml5(data, settings = undefined) {
+    checkReady('rtfToHtml5');
+    const encoding = encodingOf(settings, 'rtfToHtml5');
+    const { standalone = false, images = 'inline' } = settings ?? {};
+    if (typeof standalone !== 'boolean') {
+        throw new TypeError(
+            `plenq.rtfToHtml5: standalone must be a boolean, not ${typeName(standalone)}`);
+    }
+    if (typeof images !== 'string') {
+        throw new TypeError(`plenq.rtfToHtml5: images must be a string, not ${typeName(images)}`);
+    }
+    const kind = images.toLowerCase();
+    if (kind !== 'inline' && kind !== 'none') {
+        throw new RangeError(`plenq.rtfToHtml5: images must be "inline" or "none", not "${images}"`);
+    }
+    const flags = (standalone ? kHtml5Standalone : 0) | (kind === 'none' ? kHtml5NoImages : 0);
+    const document = copyDocument(data, encoding, 'rtfToHtml5');
+    return call([document], () => wasm.plenq_wasm_rtf_to_html5(document.pointer, document.size,
+                                                               document.encoding, flags));
+}
+
 /** The plain text of an RTF document: paragraphs joined by CR LF, spaces at both ends removed. */
 function rtfToText(data, settings = undefined) {
     checkReady('rtfToText');
@@ -270,6 +298,7 @@ const plenq = {
     ready: null,
     version: '@PLENQ_VERSION@',
     rtfToHtml,
+    rtfToHtml5,
     rtfToText,
     code128,
     memoryUsage,

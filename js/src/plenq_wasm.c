@@ -115,6 +115,12 @@ EMSCRIPTEN_KEEPALIVE plenq_wasm_result* plenq_wasm_rtf_to_html(const char* rtf, 
     return Finish();
 }
 
+EMSCRIPTEN_KEEPALIVE plenq_wasm_result* plenq_wasm_rtf_to_html5(const char* rtf, size_t rtf_size,
+                                                                int encoding, int flags) {
+    plenq_rtf_to_html5(rtf, rtf_size, encoding, flags, &result.data, &result.size, &result.error);
+    return Finish();
+}
+
 EMSCRIPTEN_KEEPALIVE plenq_wasm_result* plenq_wasm_rtf_to_text(const char* rtf, size_t rtf_size,
                                                                int encoding) {
     plenq_rtf_to_text(rtf, rtf_size, encoding, &result.data, &result.size, &result.error);

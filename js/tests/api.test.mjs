@@ -123,6 +123,27 @@ test('arguments of the wrong type are TypeErrors, unknown encodings RangeErrors'
     assert.equal(plenq.rtfToHtml('\\i x', undefined, {}), '<i>x</i>');
 });
 
+test('HTML5: fragments, pages, pictures and the types of the settings', () => {
+    const picture = '{\\rtf1 {\\pict\\pngblip\\picw1\\pich1 89504e470d0a1a0a}x\\par}';
+    assert.equal(plenq.rtfToHtml5('{\\rtf1 \\b Hi\\b0  there\\par}'),
+                 plenq.rtfToHtml5(Buffer.from('{\\rtf1 \\b Hi\\b0  there\\par}')));
+    assert.match(plenq.rtfToHtml5('{\\rtf1 Caf\u00e9\\par}'), /^<p>Caf\u00e9<\/p>/);
+    const page = plenq.rtfToHtml5('{\\rtf1 x\\par}', { standalone: true });
+    assert.match(page, /^<!DOCTYPE html>/);
+    assert.ok(!plenq.rtfToHtml5('{\\rtf1 x\\par}').startsWith('<!DOCTYPE'));
+    assert.match(plenq.rtfToHtml5(picture), /data:image\/png;base64,/);
+    assert.doesNotMatch(plenq.rtfToHtml5(picture, { images: 'NONE' }), /data:image/);
+    assert.equal(plenq.rtfToHtml5(Buffer.from('Caf\u00e9', 'utf8'), { encoding: 'utf-8' }),
+                 plenq.rtfToHtml5('Caf\u00e9'));
+    for (const bad of [{ standalone: 1 }, { standalone: 'yes' }, { images: true }, null, 'x']) {
+        assert.throws(() => plenq.rtfToHtml5('x', bad), TypeError, JSON.stringify(bad));
+    }
+    assert.throws(() => plenq.rtfToHtml5('x', { images: 'files' }), RangeError);
+    assert.throws(() => plenq.rtfToHtml5(7), TypeError);
+    assert.throws(() => plenq.rtfToHtml5('{'.repeat(5000)), (e) => e.number === 6);
+    assert.equal(cjs.rtfToHtml5('{\\rtf1 x\\par}'), plenq.rtfToHtml5('{\\rtf1 x\\par}'));
+});
+
 test('code128', () => {
     const cases = [
         ['', []],

@@ -45,6 +45,7 @@ try {
     for (const [i, name] of names.entries()) {
         const bytes = new Uint8Array(await (await fetch('/corpus/' + name)).arrayBuffer());
         for (const [kind, convert, end] of [['html', () => plenq.rtfToHtml(bytes), '\\n'],
+                                            ['html5', () => plenq.rtfToHtml5(bytes), '\\n'],
                                             ['text', () => plenq.rtfToText(bytes), '\\r\\n']]) {
             try {
                 // Digested as the tool writes it: with a line end after it unless it is
@@ -120,7 +121,7 @@ function dumpDom(url) {
 
 const sha256 = (data) => createHash('sha256').update(data).digest('hex');
 
-test('Chromium converts every corpus document as the tool does', { skip }, async () => {
+test('Chromium converts every corpus document to HTML, HTML5 and text as the tool does', { skip }, async () => {
     const names = corpus.map((file) => path.relative(corpusFolder, file));
     assert.ok(names.length > 0, `no corpus in ${corpusFolder}`);
     const server = await serve(names);
@@ -136,6 +137,7 @@ test('Chromium converts every corpus document as the tool does', { skip }, async
     assert.equal(lines.at(-2), 'string &lt;b&gt;Caf\u00e9&lt;/b&gt;');
     const native = {
         html: toolResults('html', corpusFolder),
+        html5: toolResults('html5', corpusFolder),
         text: toolResults('text', corpusFolder, ['--eol', 'crlf']),
     };
     const got = new Map(lines.slice(1, -2).map((line) => {
@@ -144,7 +146,7 @@ test('Chromium converts every corpus document as the tool does', { skip }, async
     }));
     for (const [i, name] of names.entries()) {
         const key = name.replace(/\.[^./]*$/, '');
-        for (const kind of ['html', 'text']) {
+        for (const kind of ['html', 'html5', 'text']) {
             const { results, errors } = native[kind];
             const expected = errors.has(key) ? `error ${errors.get(key)}` : sha256(results.get(key));
             assert.equal(got.get(`${i} ${kind}`), expected, `${kind} ${name}`);

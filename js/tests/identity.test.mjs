@@ -17,7 +17,7 @@ const folder = path.join(shared, 'corpus');
 // Outside CI a checkout may have no shared corpus beside it (PLENQ_SHARED_DIR names another).
 const noCorpus = !fs.existsSync(folder) && process.env.CI !== 'true' && `no corpus in ${folder}`;
 
-test('every corpus document gives the HTML and the text of the tool', { skip: noCorpus }, () => {
+test('every corpus document gives the HTML, HTML5 and text of the tool', { skip: noCorpus }, () => {
     const names = corpus.map((file) => path.relative(folder, file));
     assert.ok(names.length > 250, `only ${names.length} corpus documents in ${folder}`);
     assert.ok(names.some((name) => name.startsWith('_nonrtf')));
@@ -27,6 +27,9 @@ test('every corpus document gives the HTML and the text of the tool', { skip: no
     }
     assertSameAsTool(assert, folder, names, 'text', (bytes) => plenq.rtfToText(bytes),
                      ['--eol', 'crlf']);
+    assertSameAsTool(assert, folder, names, 'html5', (bytes) => plenq.rtfToHtml5(bytes));
+    assertSameAsTool(assert, folder, names, 'html5',
+                     (bytes) => plenq.rtfToHtml5(bytes, { images: 'none' }), ['--images', 'none']);
 });
 
 // The pieces of the converter's random documents, read from its test so that both stay one.
@@ -55,7 +58,7 @@ function randomSource(seed) {
     };
 }
 
-test('random documents give the HTML, text and errors of the tool, as text and as bytes', () => {
+test('random documents give the HTML, HTML5, text and errors of the tool, as text and bytes', () => {
     const pieces = randomPieces();
     assert.ok(pieces.length > 50 && pieces.includes('\\pict') && pieces.includes('\u{1F600}'));
     const next = randomSource(20270104);
@@ -90,6 +93,9 @@ test('random documents give the HTML, text and errors of the tool, as text and a
                                  ['--eol', 'crlf', '--encoding', 'utf-8']);
                 assertSameAsTool(assert, folder, names, 'text', (bytes) => plenq.rtfToText(bytes),
                                  ['--eol', 'crlf']);
+                assertSameAsTool(assert, folder, names, 'html5',
+                                 (bytes) => plenq.rtfToHtml5(text(bytes)), ['--encoding', 'utf-8']);
+                assertSameAsTool(assert, folder, names, 'html5', (bytes) => plenq.rtfToHtml5(bytes));
             }
         });
     } finally {
@@ -123,6 +129,7 @@ test('the fuzz programs\' seeds and findings convert as the tool converts them',
         };
         assertSameAsTool(assert, folder, names.filter((name) => !mail(name)), 'text',
                          (bytes) => plenq.rtfToText(bytes), ['--eol', 'crlf']);
+        assertSameAsTool(assert, folder, names, 'html5', (bytes) => plenq.rtfToHtml5(bytes));
     } finally {
         fs.rmSync(folder, { recursive: true, force: true });
     }

@@ -18,6 +18,7 @@ test('100,000 calls of every kind leave the module\'s memory as it was', () => {
         () => plenq.rtfToHtml(document, '+CR'),
         () => plenq.rtfToHtml(bytes),
         () => plenq.rtfToText(bytes, { encoding: 'utf-8' }),
+        () => plenq.rtfToHtml5(document, { standalone: true }),
         () => plenq.code128('AB1234'),
         () => plenq.rtfToHtml(document, '+F=40000'),
         () => plenq.rtfToHtml('{\\colortbl;\\red\\green\\blue;}x'),
