@@ -111,7 +111,14 @@ test('the fuzz programs\' seeds and findings convert as the tool converts them',
     assert.ok(inputs.length > 0);
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'plenq-js-fuzz.'));
     try {
-        const names = inputs.map((file) => {
+        // The tool reads Outlook messages and compressed RTF as mail; the library, and so the
+        // package, reads every input as RTF.
+        const mail = (file) => {
+            const head = fs.readFileSync(file).subarray(0, 12);
+            return head.subarray(0, 8).equals(kCompoundFile) ||
+                   ['LZFu', 'MELA'].includes(head.subarray(8).toString('latin1'));
+        };
+        const names = inputs.filter((file) => !mail(file)).map((file) => {
             const name = `${path.relative(repo, file).replaceAll(path.sep, '_')}.rtf`;
             fs.copyFileSync(file, path.join(folder, name));
             return name;
@@ -120,15 +127,8 @@ test('the fuzz programs\' seeds and findings convert as the tool converts them',
         assertSameAsTool(assert, folder, names, 'html',
                          (bytes) => plenq.rtfToHtml(bytes, '', { encoding: 'utf-8' }),
                          ['--encoding', 'utf-8']);
-        // The tool's text reads Outlook messages and compressed RTF as mail; the library, and
-        // so the package, reads every input as RTF.
-        const mail = (name) => {
-            const head = fs.readFileSync(path.join(folder, name)).subarray(0, 12);
-            return head.subarray(0, 8).equals(kCompoundFile) ||
-                   ['LZFu', 'MELA'].includes(head.subarray(8).toString('latin1'));
-        };
-        assertSameAsTool(assert, folder, names.filter((name) => !mail(name)), 'text',
-                         (bytes) => plenq.rtfToText(bytes), ['--eol', 'crlf']);
+        assertSameAsTool(assert, folder, names, 'text', (bytes) => plenq.rtfToText(bytes),
+                         ['--eol', 'crlf']);
         assertSameAsTool(assert, folder, names, 'html5', (bytes) => plenq.rtfToHtml5(bytes));
     } finally {
         fs.rmSync(folder, { recursive: true, force: true });
