@@ -345,8 +345,15 @@ const char* OutputExtension(Target target) {
 
 std::string PageStart(std::string_view title) {
     std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    // File names need not be valid UTF-8; the page declares UTF-8, so it gets valid UTF-8.
-    AppendEscaped(page, EncodeUtf8(DecodeUtf8(title)));
+    // File names need not be valid UTF-8; the page declares UTF-8, so it gets valid UTF-8, and
+    // control characters (line ends and escapes of a name included) become U+FFFD.
+    std::u16string text = DecodeUtf8(title);
+    for (char16_t& c : text) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            c = u'\uFFFD';
+        }
+    }
+    AppendEscaped(page, EncodeUtf8(text));
     page += "</title>\n</head>\n<body>\n";
     return page;
 }

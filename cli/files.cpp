@@ -400,9 +400,50 @@ WriteResult RenameWithoutReplacing(const fs::path& from, const fs::path& to, int
     return WriteResult::kFailed;
 }
 
+// Writes the pieces into the existing `target` as it is, for outputs that are not files to
+// replace: devices, FIFOs and sockets take the output as it comes.
+WriteResult WriteThrough(const fs::path& target, const Producer& produce, std::string& reason) {
+    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = ErrnoText(errno);
+        return WriteResult::kFailed;
+    }
+    int error = 0;
+    try {
+        produce([&](std::string_view piece) {
+            if (error == 0 && !WriteAll(fd, piece)) {
+                error = errno;
+            }
+            return error == 0;
+        });
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    if (close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        reason = ErrnoText(error);
+        return WriteResult::kFailed;
+    }
+    return WriteResult::kWritten;
+}
+
 #endif
 
 }  // namespace
+
+bool TakesOutputAsWritten(const std::string& name) {
+#ifdef _WIN32
+    (void)name;
+    return false;
+#else
+    struct stat status;
+    return stat(PathFromUtf8(name).c_str(), &status) == 0 &&
+           (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+#endif
+}
 
 WriteResult WriteFileReplacing(const std::string& target,
                                std::initializer_list<std::string_view> pieces, bool replace,
@@ -419,7 +460,7 @@ WriteResult WriteFileReplacing(const std::string& target,
 
 WriteResult WriteFileReplacing(const std::string& target, const Producer& produce, bool replace,
                                std::string& reason) {
-    const fs::path targetPath = PathFromUtf8(target);
+    fs::path targetPath = PathFromUtf8(target);
     fs::path temp;
 #ifdef _WIN32
     TempRegistration registration;
@@ -478,6 +519,27 @@ WriteResult WriteFileReplacing(const std::string& target, const Producer& produc
     reason = WindowsErrorText(error);
     return WriteResult::kFailed;
 #else
+    // Only a regular file is replaced by renaming. Anything else that exists is written as it
+    // is (renamed over, a device or a FIFO would be replaced by a file); through a link to a
+    // regular file, that file is replaced and the link kept.
+    struct stat status;
+    if (stat(targetPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (S_ISDIR(status.st_mode)) {
+            reason = ErrnoText(EISDIR);
+            return WriteResult::kFailed;
+        }
+        if (!replace && !TakesOutputAsWritten(target)) {
+            return WriteResult::kExists;
+        }
+        return WriteThrough(targetPath, produce, reason);
+    }
+    if (replace && lstat(targetPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        std::error_code error;
+        const fs::path resolved = fs::canonical(targetPath, error);
+        if (!error) {
+            targetPath = resolved;
+        }
+    }
     TempRegistration registration;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -694,7 +756,9 @@ void RemoveTemporaryFilesOnInterrupt() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(OnConsoleClose, TRUE);
 #else
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // SIGBUS too: a mapped input cut short by another process faults when its lost pages are
+    // read, and the process dies of it like of an interrupt, its temporary files removed.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGBUS}) {
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         sigaction(signal, nullptr, &action);

@@ -48,8 +48,14 @@ enum class WriteResult { kWritten, kExists, kFailed };
 using PieceWriter = std::function<bool(std::string_view)>;
 using Producer = std::function<void(const PieceWriter& write)>;
 
+// Whether `name` exists and takes what is written to it as it comes, without being a file to
+// replace: a character device (/dev/null, a terminal), a FIFO or a socket, links followed.
+bool TakesOutputAsWritten(const std::string& name);
+
 // Writes the pieces, one after the other, to a temporary file in the folder of `target` and
-// renames it to `target`, so `target` is never seen half-written. Without `replace` an
+// renames it to `target`, so `target` is never seen half-written. A `target` that exists and
+// is not a regular file is written as it is instead (a device or FIFO; a block device only
+// with `replace`); through a link to a regular file, that file is replaced. Without `replace` an
 // existing `target` is left alone (kExists). On failure `reason` says why; no temporary file
 // remains in either case.
 WriteResult WriteFileReplacing(const std::string& target,

@@ -126,7 +126,7 @@ int Write(const Args& args) {
     const NullableUtf8 value = deleteSection || deleteKey ? std::nullopt : NullableUtf8(words[3]);
     std::string reason;
     if (!TryWriteIniSetting(words[0], words[1], key, value, reason)) {
-        return Fail(2, words[0] + ": cannot write: " + reason);
+        return Fail(2, QuotedName(words[0]) + ": cannot write: " + reason);
     }
     return 0;
 }

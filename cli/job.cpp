@@ -64,7 +64,8 @@ std::string ExistsMessage(const std::string& output) {
 bool StopsAtExisting(const Job& job, const std::string& output, ExistingOutput existing,
                      JobRecord& record) {
     const fs::path path = PathFromUtf8(output);
-    if (output.empty() || existing == ExistingOutput::kReplace || !Exists(path)) {
+    if (output.empty() || existing == ExistingOutput::kReplace || !Exists(path) ||
+        TakesOutputAsWritten(output)) {
         return false;
     }
     if (KeepsExisting(job, path, existing)) {

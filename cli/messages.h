@@ -11,6 +11,11 @@
 
 namespace plenq::cli {
 
+// A file name as messages show it: as it is when every character is printable, otherwise
+// quoted for the shell as GNU tools do ('a'$'\n''b.rtf'), so that no line end or escape
+// sequence of a name reaches the terminal and the name can be pasted back.
+std::string QuotedName(std::string_view name);
+
 // Prints "plenq-zorvik: TEXT" and a line end on standard error; returns `status`.
 int Fail(int status, std::string_view text);
 

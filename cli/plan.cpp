@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
 #include "cli/files.h"
+#include "cli/messages.h"
 
 namespace plenq::cli {
 
 namespace fs = std::filesystem;
 
 std::string FileMessage(const std::string& name, const std::string& text) {
-    return "plenq-zorvik: " + (name == "-" ? std::string("(standard input)") : name) + ": " + text +
-           "\n";
+    return "plenq-zorvik: " + (name == "-" ? std::string("(standard input)") : QuotedName(name)) +
+           ": " + text + "\n";
 }
 
 std::string AsciiLower(std::string text) {
@@ -255,8 +257,8 @@ bool PlanJobs(const BatchOptions& options, const std::string& extension, Plan& p
                 if (fs::equivalent(PathFromUtf8(other.input), inputPath, error)) {
                     return true;  // the same file named twice
                 }
-                usage =
-                    other.input + " and " + job.input + " would both be written to " + job.output;
+                usage = QuotedName(other.input) + " and " + QuotedName(job.input) +
+                        " would both be written to " + QuotedName(job.output);
                 return false;
             }
         }
@@ -324,6 +326,26 @@ bool PlanJobs(const BatchOptions& options, const std::string& extension, Plan& p
                 }
                 break;
             }
+        }
+    }
+    // An output that is also an input would be overwritten before or while it is read.
+    const auto identity = [](const std::string& name) {
+        std::error_code error;
+        const fs::path path = PathFromUtf8(name);
+        const fs::path resolved = fs::weakly_canonical(path, error);
+        return error ? fs::absolute(path, error).lexically_normal() : resolved;
+    };
+    std::set<fs::path> read;
+    for (const Job& job : plan.jobs) {
+        if (job.input != "-") {
+            read.insert(identity(job.input));
+        }
+    }
+    for (const Job& job : plan.jobs) {
+        if (!job.output.empty() && read.count(identity(job.output)) > 0) {
+            usage = QuotedName(job.output) + " is an input too; it would be overwritten";
+            plan.jobs.clear();
+            return false;
         }
     }
     return true;
