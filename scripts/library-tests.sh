@@ -61,7 +61,7 @@ exports_are_public() {
   local extra
   extra="$(nm -D --defined-only "$1" | c++filt | awk '{ $1 = ""; $2 = ""; print }' |
     sed 's/^ *//; s/@@PLENQ_1$//' |
-    grep -Ev '^PLENQ_1$|^plenq_(rtf_to_html|rtf_to_text|code128|free|version)$|^plenq::|^(typeinfo|typeinfo name|vtable) for plenq::RunTimeError$' || true)"
+    grep -Ev '^PLENQ_1$|^plenq_(rtf_to_html|rtf_to_html5|rtf_to_text|code128|decompress_rtf|compress_rtf|deencapsulate|read_msg|free_message|free|version)$|^plenq::|^(typeinfo|typeinfo name|vtable) for plenq::(RunTimeError|FormatError)$' || true)"
   [ -z "$extra" ] || { echo "unexpected exports:"; echo "$extra"; return 1; }
   nm -D --defined-only "$1" | grep -q ' T plenq_rtf_to_html@@PLENQ_1$'
 }
