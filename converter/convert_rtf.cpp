@@ -210,6 +210,16 @@ void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, Ht
     sink.Write(st.strHTML.view());
 }
 
+bool ConvertsWholeFirst(std::string_view rtf_bytes, const HtmlOptions& options) {
+    try {
+        DocumentSettings<char> settings = SettingsOf<char>(options);
+        const DocumentPieces<char> doc = PrepareDocument(rtf_bytes, settings);
+        return TextMayRaiseError(doc.Pieces(), settings);
+    } catch (const RunTimeError&) {
+        return true;  // fails before its text is read
+    }
+}
+
 void ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options,
                               HtmlSink& sink) {
     if (IsAscii(rtf_utf8)) {

@@ -23,6 +23,9 @@ class HtmlSink {
 // so that little of it is held at once. Nothing reaches the sink when the conversion raises
 // an error: a document whose text could still raise one is converted whole first.
 void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, HtmlSink& sink);
+// Whether the streamed form converts `rtf_bytes` whole before it hands anything out: true for
+// every document whose conversion raises an error (and for a few others).
+bool ConvertsWholeFirst(std::string_view rtf_bytes, const HtmlOptions& options);
 // The same for a UTF-8 document: in pieces where it is ASCII (it reads the same as bytes),
 // in one piece otherwise.
 void ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options,

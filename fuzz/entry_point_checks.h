@@ -229,6 +229,16 @@ inline void CheckConvertRtfBytes(const uint8_t* data, size_t size) {
     const std::string document = ExpandRepetition(input);
     const std::string_view bytes = document;
     const Conversion wide = CheckConversion(DecodeWindows1252(bytes), options, false);
+    // A conversion that fails is one the streamed form converts whole before handing out any
+    // of it: the look for errors ahead reads the text as the tokenizer does.
+    if (wide.error != 0) {
+        std::optional<HtmlOptions> parsed;
+        try {
+            parsed = ParseHtmlOptions(EncodeUtf8(options));
+        } catch (const RunTimeError&) {
+        }
+        PLENQ_FUZZ_CHECK(!parsed || converter::ConvertsWholeFirst(bytes, *parsed));
+    }
     // The byte entry point gives the same HTML as UTF-8, with the options as text and as a
     // structure, on one thread or several.
     const std::string optionsUtf8 = EncodeUtf8(options);

@@ -4,8 +4,10 @@ half-written."""
 import json
 import os
 import pathlib
+import stat
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -71,6 +73,29 @@ class ConvertFile(unittest.TestCase):
 
     def tearDown(self):
         self.scratch.cleanup()
+
+    def test_late_error_and_outputs_that_are_not_files(self):
+        # An overflowing parameter after a megabyte of text: nothing reaches a FIFO before the
+        # error is known, and a FIFO given as dst stays a FIFO; a file of the document's name
+        # is never half-written.
+        late = write(self.root / "late.rtf",
+                     b"{\\rtf1 " + b"x" * 1_100_000 + b"\\fs2147483648\n\\par}")
+        fifo = self.root / "pipe"
+        os.mkfifo(fifo)
+        received = []
+        reader = threading.Thread(target=lambda: received.append(fifo.read_bytes()), daemon=True)
+        reader.start()
+        record = plenq.convert_file(late, fifo)
+        reader.join(timeout=60)
+        self.assertEqual((record["status"], record["error"]["number"]), ("failed", 6))
+        self.assertEqual(received, [b""])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        record = plenq.convert_file(late, self.root / "late.html")
+        self.assertEqual(record["status"], "failed")
+        self.assertFalse((self.root / "late.html").exists())
+        with self.assertRaises(plenq.ConversionError) as caught:
+            plenq.rtf_to_html(late.read_bytes(), threads=4)
+        self.assertEqual(caught.exception.number, 6)
 
     @unittest.skipUnless(TOOL, "PLENQ_CLI does not name the tool")
     def test_the_bytes_the_tool_writes(self):

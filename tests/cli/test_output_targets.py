@@ -135,3 +135,22 @@ def test_an_input_cut_short_while_read_leaves_no_temporary_file(tmp_path):
         pytest.skip("the conversion finished before the input could be cut")
     assert temporary_files(tmp_path) == []
     assert not (out / "big.html").exists()
+
+
+@pytest.mark.parametrize("line_end", [b"\r\n", b"\n", b"\r", b" "])
+def test_a_late_error_writes_nothing_anywhere(tmp_path, line_end):
+    # An overflowing parameter after a megabyte of text, ended by each kind of line end: the
+    # HTML streamed to standard output or into a FIFO must not start before the error is known.
+    doc = write(tmp_path / "late.rtf", b"{\\rtf1 " + b"x" * 1_100_000 + b"\\fs2147483648" + line_end + b"\\par}")
+    for jobs in ["1", "4", "8"]:
+        r = run("html", "-j", jobs, doc)
+        assert (r.status, len(r.out)) == (3, 0), jobs
+        assert r.err.endswith("error 6: Overflow\n")
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    received = []
+    reader = threading.Thread(target=lambda: received.append(fifo.read_bytes()), daemon=True)
+    reader.start()
+    r = run("html", "-j", "4", "-o", fifo, doc)
+    reader.join(timeout=60)
+    assert r.status == 3 and received == [b""]

@@ -2,6 +2,8 @@
 // when the conversion fails, also where the error comes at the end of a large document.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,73 @@ TEST(Streamed, AnErrorAtTheEndReachesTheSinkFirst) {
             EXPECT_TRUE(sink.pieces.empty()) << end << ", " << threads << " threads";
         }
     }
+}
+
+// The look for errors ahead and the conversion read words alike: every document that fails
+// is one the streamed form converts whole first. Documents of pieces around the places where
+// a word may end (spaces, lone CR and LF, CR LF, braces, escapes, other punctuation), binary
+// data that holds or hides a parameter, header groups that cut a word in two, skipped groups.
+TEST(Streamed, EveryFailingDocumentIsConvertedWholeFirst) {
+    const char* const pieces[] = {"\\fs2147483648",
+                                  "\\fs-2147483649",
+                                  "\\cf99999999999",
+                                  "\\f2147483648",
+                                  "\\uc4294967296",
+                                  "\\fs+2147483648",
+                                  "\\u99999999999",
+                                  "\\fs2147483647",
+                                  "\\fs",
+                                  "\\cf",
+                                  "2147483648",
+                                  "9",
+                                  "00",
+                                  "-",
+                                  "+",
+                                  " ",
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\t",
+                                  ";",
+                                  ".",
+                                  "{",
+                                  "}",
+                                  "\\",
+                                  "\\'41",
+                                  "\\bin4 ",
+                                  "\\bin12 ",
+                                  "\\bin99999999999 ",
+                                  "\\bin-1 ",
+                                  "{\\*",
+                                  "{\\pict",
+                                  "{\\pntext ",
+                                  "{\\stylesheet{\\s0 N;}}",
+                                  "{\\info{\\title T}}",
+                                  "{\\listtable x}",
+                                  "x",
+                                  "\\par ",
+                                  "\\b "};
+    std::mt19937 random(7);
+    size_t failing = 0;
+    for (int round = 0; round < 30000; ++round) {
+        std::string doc = random() % 2 == 0 ? "{\\rtf1{\\fonttbl{\\f0 A;}}" : "{\\rtf1 ";
+        const size_t count = 1 + random() % 12;
+        for (size_t k = 0; k < count; ++k) {
+            doc += pieces[random() % std::size(pieces)];
+        }
+        doc += "}";
+        bool fails = false;
+        try {
+            ConvertRtfToHtml(doc, HtmlOptions{});
+        } catch (const RunTimeError&) {
+            fails = true;
+        }
+        if (fails) {
+            ++failing;
+            EXPECT_TRUE(converter::ConvertsWholeFirst(doc, HtmlOptions{})) << doc;
+        }
+    }
+    EXPECT_GT(failing, 1000u) << "the documents no longer try the look ahead";
 }
 
 }  // namespace
