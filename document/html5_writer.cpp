@@ -4,6 +4,8 @@
 // elements that differ and every element is closed where it was opened.
 #include "document/html5_writer.h"
 
+#include "common/scan.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -13,39 +15,42 @@
 
 namespace plenq::document {
 
-void AppendEscapedText(std::string& out, std::string_view text) {
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
-        if (entity != nullptr) {
-            out.append(text.substr(start, i - start));
-            out += entity;
-            start = i + 1;
+namespace {
+
+// Appends `text` with each unit of `special` replaced by its entity.
+template <size_t N>
+void AppendEscaped(std::string& out, std::string_view text, const scan::CharSet& special,
+                   const std::string_view (&entities)[N]) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* q = scan::FindFirstOf(p, end, special);
+        out.append(p, static_cast<size_t>(q - p));
+        if (q == end) {
+            break;
         }
+        for (int i = 0; i < special.size(); ++i) {
+            if (static_cast<unsigned char>(*q) == special[i]) {
+                out.append(entities[i]);
+            }
+        }
+        p = q + 1;
     }
-    out.append(text.substr(start));
+}
+
+constexpr scan::CharSet kTextSpecial{'&', '<', '>'};
+constexpr std::string_view kTextEntities[] = {"&amp;", "&lt;", "&gt;"};
+constexpr scan::CharSet kAttributeSpecial{'&', '<', '>', '"'};
+constexpr std::string_view kAttributeEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;"};
+
+}  // namespace
+
+void AppendEscapedText(std::string& out, std::string_view text) {
+    AppendEscaped(out, text, kTextSpecial, kTextEntities);
 }
 
 void AppendEscapedAttribute(std::string& out, std::string_view value) {
-    for (const char c : value) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
+    AppendEscaped(out, value, kAttributeSpecial, kAttributeEntities);
 }
 
 namespace {
@@ -76,8 +81,17 @@ const char* LanguageTag(int id) {
 
 void AppendNumber(std::string& out, int64_t n) {
     char buffer[24];
-    const int length = std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(n));
-    out.append(buffer, static_cast<size_t>(length));
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    uint64_t v = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (n < 0) {
+        *--p = '-';
+    }
+    out.append(p, static_cast<size_t>(end - p));
 }
 
 // Twips as points, with at most two decimals.
@@ -94,6 +108,15 @@ void AppendPoints(std::string& out, int64_t twips) {
         if (rest % 10 != 0) {
             out.push_back(static_cast<char>('0' + rest % 10));
         }
+    }
+    out += "pt";
+}
+
+void AppendFontSize(std::string& out, int half_points) {
+    out += "font-size:";
+    AppendNumber(out, half_points / 2);
+    if (half_points % 2 != 0) {
+        out += ".5";
     }
     out += "pt";
 }
@@ -183,6 +206,12 @@ struct Html5Writer::Impl {
     // Items numbered so far per list and level, for the start of a list that continues.
     std::map<std::pair<int, int>, int> numbered;
     std::string css;  // scratch
+    std::unordered_map<uint64_t, std::string> span_tags;
+    std::vector<Element> want;                    // scratch of WriteInlines
+    std::vector<std::pair<int, uint32_t>> sizes;  // scratch of ChooseBase
+    int base_font = -1;
+    int base_size = 24;
+    int base_color = 0;
 
     // ---- style attributes: inline in a fragment, classes in a page ----
 
@@ -237,16 +266,94 @@ struct Html5Writer::Impl {
         } else if (f.vertical < 0) {
             want.push_back({kSub, 0});
         }
-        const bool font = f.font >= 0 && f.font != info->default_font &&
-                          static_cast<size_t>(f.font) < info->fonts.size() &&
-                          !info->fonts[static_cast<size_t>(f.font)].name.empty();
-        if (font || f.size != 24 || f.color != 0 || f.background != 0 || f.caps || f.small_caps) {
+        // What the paragraph states for all its text is not repeated.
+        const bool font = ShownFont(f.font) && f.font != base_font;
+        const int size = f.size != base_size ? f.size : 0;
+        const int color = f.color != base_color ? f.color : 0;
+        if (font || size != 0 || color != 0 || f.background != 0 || f.caps || f.small_caps) {
             const uint64_t key = (uint64_t{static_cast<uint16_t>(font ? f.font : 0xFFFF)} << 44) |
-                                 (uint64_t{static_cast<uint16_t>(f.size)} << 30) |
-                                 (uint64_t{static_cast<uint16_t>(f.color) & 0x3FFFu} << 16) |
+                                 (uint64_t{static_cast<uint16_t>(size)} << 30) |
+                                 (uint64_t{static_cast<uint16_t>(color) & 0x3FFFu} << 16) |
                                  (uint64_t{static_cast<uint16_t>(f.background) & 0x3FFFu} << 2) |
                                  (uint64_t{f.caps} << 1) | uint64_t{f.small_caps};
             want.push_back({kSpan, key});
+        }
+    }
+
+    bool ShownFont(int font) const {
+        return font >= 0 && font != info->default_font &&
+               static_cast<size_t>(font) < info->fonts.size() &&
+               !info->fonts[static_cast<size_t>(font)].name.empty();
+    }
+
+    // The font, size and colour that the paragraph's element states for its runs: the size
+    // most of its text has, and a font or colour when all its text has it.
+    void ChooseBase(const Paragraph& p) {
+        base_font = -1;
+        base_size = 24;
+        base_color = 0;
+        sizes.clear();
+        bool first = true;
+        bool one_font = true;
+        bool one_color = true;
+        for (const Inline& item : p.inlines) {
+            if (item.kind != InlineKind::kText) {
+                continue;
+            }
+            const CharFormat& f = item.format;
+            if (first) {
+                base_font = f.font;
+                base_color = f.color;
+                first = false;
+            }
+            one_font = one_font && f.font == base_font;
+            one_color = one_color && f.color == base_color;
+            const uint32_t length = item.end - item.begin;
+            auto it = std::find_if(sizes.begin(), sizes.end(),
+                                   [&f](const auto& s) { return s.first == f.size; });
+            if (it == sizes.end()) {
+                if (sizes.size() < 16) {
+                    sizes.emplace_back(f.size, length);
+                }
+            } else {
+                it->second += length;
+            }
+        }
+        if (!one_font || !ShownFont(base_font)) {
+            base_font = -1;
+        }
+        if (!one_color || base_color < 0 ||
+            static_cast<size_t>(base_color) >= info->colors.size() ||
+            info->colors[static_cast<size_t>(base_color)].automatic) {
+            base_color = 0;
+        }
+        uint32_t most = 0;
+        for (const auto& [size, length] : sizes) {
+            if (length > most) {
+                most = length;
+                base_size = size;
+            }
+        }
+    }
+
+    void BaseStyle() {
+        const auto separate = [this] {
+            if (!css.empty()) {
+                css.push_back(';');
+            }
+        };
+        if (base_font >= 0) {
+            separate();
+            AppendFontFamily(css, info->fonts[static_cast<size_t>(base_font)].name);
+        }
+        if (base_size != 24) {
+            separate();
+            AppendFontSize(css, base_size);
+        }
+        if (base_color != 0) {
+            separate();
+            css += "color:";
+            AppendColor(css, info->colors[static_cast<size_t>(base_color)]);
         }
     }
 
@@ -292,12 +399,22 @@ struct Html5Writer::Impl {
             case kSub:
                 out += "<sub>";
                 break;
-            case kSpan:
-                out += "<span";
-                SpanStyle(e.key);
-                AppendStyle(css);
-                out += '>';
+            case kSpan: {
+                // Documents use few distinct formattings: each opening tag is made once.
+                auto [it, added] = span_tags.try_emplace(e.key);
+                if (added) {
+                    std::string rest;
+                    rest.swap(out);
+                    out += "<span";
+                    SpanStyle(e.key);
+                    AppendStyle(css);
+                    out += '>';
+                    it->second = out;
+                    out.swap(rest);
+                }
+                out += it->second;
                 break;
+            }
         }
     }
 
@@ -315,14 +432,9 @@ struct Html5Writer::Impl {
         if (font != 0xFFFF) {
             AppendFontFamily(css, info->fonts[font].name);
         }
-        if (size != 24) {
+        if (size != 0) {
             separate();
-            css += "font-size:";
-            AppendNumber(css, size / 2);
-            if (size % 2 != 0) {
-                css += ".5";
-            }
-            css += "pt";
+            AppendFontSize(css, size);
         }
         if (color != 0 && color < info->colors.size() && !info->colors[color].automatic) {
             separate();
@@ -402,7 +514,6 @@ struct Html5Writer::Impl {
     }
 
     void WriteInlines(const Paragraph& p) {
-        std::vector<Element> want;
         for (const Inline& item : p.inlines) {
             if (item.kind == InlineKind::kNoteReference) {
                 CloseTo(0);
@@ -506,6 +617,7 @@ struct Html5Writer::Impl {
         if (f.page_break_before) {
             add("break-before:page");
         }
+        BaseStyle();
     }
 
     void CloseLists(ListState& lists, size_t depth) {
@@ -570,6 +682,7 @@ struct Html5Writer::Impl {
             it = numbered.erase(it);
         }
         out += "<li";
+        ChooseBase(p);
         ParagraphStyle(p, true);
         AppendStyle(css);
         out += '>';
@@ -601,6 +714,7 @@ struct Html5Writer::Impl {
         if (p.format.rtl) {
             out += " dir=\"rtl\"";
         }
+        ChooseBase(p);
         ParagraphStyle(p, false);
         AppendStyle(css);
         out += '>';

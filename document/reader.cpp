@@ -1827,10 +1827,7 @@ class Reader {
         if (s.dest == Dest::kPicture) {
             return PictureHex(pos);
         }
-        size_t end = pos;
-        while (end < size_ && kPlain.plain[data_[end]]) {
-            ++end;
-        }
+        const size_t end = PlainRunEnd(pos);
         if (end > pos) {
             if (lead_ != 0 || symbol_) {
                 for (size_t i = pos; i < end; ++i) {
@@ -1857,6 +1854,30 @@ class Reader {
             Tab();
         }
         return pos + 1;
+    }
+
+    // The end of the run of printable ASCII other than braces and backslashes at `pos`,
+    // eight bytes at a time.
+    size_t PlainRunEnd(size_t pos) const {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHigh = 0x8080808080808080u;
+        const auto zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        while (pos + 8 <= size_) {
+            uint64_t v;
+            std::memcpy(&v, data_ + pos, 8);
+            // Bytes from 80, below 20 (the borrow), and the four others.
+            const uint64_t stop = (v & kHigh) | ((v - 0x20 * kOnes) & ~v & kHigh) |
+                                  zero_byte(v ^ ('{' * kOnes)) | zero_byte(v ^ ('}' * kOnes)) |
+                                  zero_byte(v ^ ('\\' * kOnes)) | zero_byte(v ^ (0x7F * kOnes));
+            if (stop != 0) {
+                break;
+            }
+            pos += 8;
+        }
+        while (pos < size_ && kPlain.plain[data_[pos]]) {
+            ++pos;
+        }
+        return pos;
     }
 
     size_t PictureHex(size_t pos) {
@@ -2186,6 +2207,8 @@ class Reader {
     void FinishParagraph(Paragraph& p) {
         ++paragraphs_;
         p.format = st().para;
+        p.heading = 0;
+        p.list = ListMark{};
         if (page_break_) {
             p.format.page_break_before = true;
             page_break_ = false;
@@ -2252,10 +2275,23 @@ class Reader {
 
     void EndParagraph() {
         Flow& f = flow();
-        Paragraph p = std::move(f.paragraph);
-        f.paragraph = Paragraph{};
-        FinishParagraph(p);
-        Place(TableLevel(), std::move(p));
+        const int level = TableLevel();
+        if (level == 0 && f.tables.empty() && f.note < 0) {
+            // A paragraph of the body goes to the sink at once, and its buffers serve the next.
+            FinishParagraph(f.paragraph);
+            std::swap(spare_.paragraph, f.paragraph);
+            sink_.OnBlock(spare_, info_);
+            Paragraph& used = spare_.paragraph;
+            used.text.clear();
+            used.inlines.clear();
+            used.pictures.clear();
+            std::swap(spare_.paragraph, flow().paragraph);
+        } else {
+            Paragraph p = std::move(f.paragraph);
+            f.paragraph = Paragraph{};
+            FinishParagraph(p);
+            Place(level, std::move(p));
+        }
         list_text_.clear();
     }
 
@@ -2410,6 +2446,7 @@ class Reader {
     CellFormat cell_def_;
     Border* border_ = nullptr;
     bool page_break_ = false;
+    Block spare_;  // holds a paragraph of the body while the sink writes it
     uint64_t paragraphs_ = 0;
 
     // pictures, bookmarks
