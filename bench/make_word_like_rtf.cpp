@@ -1,6 +1,7 @@
 // Writes RTF documents for the benchmark to standard output.
 //   make_word_like_rtf word BYTES     a Word-like document of about BYTES bytes
 //   make_word_like_rtf oneline BYTES  the same document without line ends, as one line
+//   make_word_like_rtf tables BYTES   a table-heavy document of about BYTES bytes
 //   make_word_like_rtf KIND COUNT     a pathological input repeated COUNT times, KIND one of
 //                                     longline lfonly hex trailingpar braces
 //                                     nestedbold spaces unicode colortable
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: make_word_like_rtf word|oneline BYTES | KIND COUNT\n", stderr);
+        std::fputs("usage: make_word_like_rtf word|oneline|tables BYTES | KIND COUNT\n", stderr);
         return 1;
     }
     const std::string kind = argv[1];
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     plenq::bench::Output out(stdout, kind == "oneline");
     if (kind == "word" || kind == "oneline") {
         plenq::bench::WordLike(out, amount);
+    } else if (kind == "tables") {
+        plenq::bench::TableHeavy(out, amount);
     } else if (!plenq::bench::Pathological(out, kind, amount)) {
         std::fprintf(stderr, "make_word_like_rtf: unknown kind '%s'\n", kind.c_str());
         return 1;

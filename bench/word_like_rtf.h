@@ -194,6 +194,86 @@ inline void WordLike(Output& out, uint64_t target) {
     out.Put("}\r\n");
 }
 
+// One table row as Word writes it: the row definition, then each cell's paragraphs.
+inline void TableRow(Output& out, Random& random, int cells, bool header, bool merge_down) {
+    out.Put("\\trowd\\trgaph108\\trleft-108");
+    if (header) {
+        out.Put("\\trhdr");
+    }
+    for (int c = 0; c < cells; ++c) {
+        out.Put(
+            "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+            "\\clbrdrr\\brdrs\\brdrw10");
+        if (c == 0 && merge_down) {
+            out.Put(header ? "\\clvmgf" : "\\clvmrg");
+        }
+        if (header) {
+            out.Put("\\clcbpat4");
+        }
+        out.Put("\\cellx");
+        out.Put(std::to_string(1800 * (c + 1)));
+    }
+    out.Put("\r\n");
+    for (int c = 0; c < cells; ++c) {
+        out.Put("\\pard\\intbl\\ql\\f0\\fs20 ");
+        if (header) {
+            out.Put("\\b Column ");
+            out.Put(std::to_string(c + 1));
+            out.Put("\\b0");
+        } else {
+            const int words = 1 + static_cast<int>(random.Below(6));
+            for (int w = 0; w < words; ++w) {
+                if (w > 0) {
+                    out.Put(" ");
+                }
+                out.Put(kWords[random.Below(sizeof kWords / sizeof kWords[0])]);
+            }
+            if (random.Below(8) == 0) {
+                out.Put(" \\'e9 ");
+                out.Put(std::to_string(random.Below(10000)));
+            }
+        }
+        out.Put("\\cell ");
+    }
+    out.Put("\\row\r\n");
+}
+
+// A table-heavy document: tables of 3 to 6 columns with a header row, borders, merged cells
+// and now and then a nested table, between short paragraphs.
+inline void TableHeavy(Output& out, uint64_t target) {
+    Random random;
+    Header(out);
+    uint64_t table = 0;
+    while (out.written() < target) {
+        ++table;
+        out.Put("\\pard\\sa120\\f0\\fs22 Table ");
+        out.Put(std::to_string(table));
+        out.Put(": ");
+        Sentence(out, random);
+        out.Put("\\par\r\n");
+        const int cells = 3 + static_cast<int>(random.Below(4));
+        const int rows = 4 + static_cast<int>(random.Below(20));
+        const bool merge = random.Below(3) == 0;
+        TableRow(out, random, cells, true, merge);
+        for (int r = 0; r < rows; ++r) {
+            if (table % 10 == 0 && r == 1) {
+                // A cell holding a table of its own.
+                out.Put("\\trowd\\cellx4000\\cellx8000\r\n\\pard\\intbl outer\\par");
+                for (int n = 0; n < 3; ++n) {
+                    out.Put(
+                        "\\pard\\intbl\\itap2 inner a\\nestcell inner b\\nestcell"
+                        "{\\*\\nesttableprops\\trowd\\cellx2000\\cellx3800\\nestrow}\r\n");
+                }
+                out.Put("\\pard\\intbl\\itap1 after\\cell second\\cell\\row\r\n");
+                continue;
+            }
+            TableRow(out, random, cells, false, merge && r == 0);
+        }
+        out.Put("\\pard\\par\r\n");
+    }
+    out.Put("}\r\n");
+}
+
 inline void Repeated(Output& out, const char* piece, uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) {
         out.Put(piece);

@@ -438,24 +438,35 @@ constexpr Keyword kKeywords[] = {
     {"zwnj", W::kChar, U'\u200C'},
 };
 
-// Open addressing over a hash of the name, built when the program is compiled.
+// Open addressing over a hash of the name's first eight letters (as one number) and its
+// length, built when the program is compiled; a name of up to eight letters is found without
+// comparing any text.
 constexpr size_t kSlots = 1024;
-constexpr uint32_t HashName(const char* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) {
-        h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+constexpr size_t kKeyLetters = 8;
+
+constexpr uint64_t NameKey(const char* p, size_t n) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < n && i < kKeyLetters; ++i) {
+        key |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
     }
-    return h;
+    return key;
+}
+
+constexpr size_t SlotOf(uint64_t key, size_t n) {
+    return static_cast<size_t>(((key ^ (uint64_t{n} << 59)) * 0x9E3779B97F4A7C15u) >> 54) % kSlots;
 }
 
 struct KeywordTable {
     std::array<int16_t, kSlots> slots{};
+    std::array<uint64_t, std::size(kKeywords)> keys{};
     constexpr KeywordTable() {
         for (auto& s : slots) {
             s = -1;
         }
         for (size_t k = 0; k < std::size(kKeywords); ++k) {
-            size_t slot = HashName(kKeywords[k].name.data(), kKeywords[k].name.size()) % kSlots;
+            const std::string_view name = kKeywords[k].name;
+            keys[k] = NameKey(name.data(), name.size());
+            size_t slot = SlotOf(keys[k], name.size());
             while (slots[slot] >= 0) {
                 slot = (slot + 1) % kSlots;
             }
@@ -467,16 +478,18 @@ constexpr KeywordTable kKeywordTable;
 static_assert(std::size(kKeywords) < kSlots / 2);
 
 const Keyword* FindKeyword(const char* p, size_t n) {
-    size_t slot = HashName(p, n) % kSlots;
-    for (;;) {
+    const uint64_t key = NameKey(p, n);
+    for (size_t slot = SlotOf(key, n);; slot = (slot + 1) % kSlots) {
         const int k = kKeywordTable.slots[slot];
         if (k < 0) {
             return nullptr;
         }
-        if (kKeywords[k].name == std::string_view(p, n)) {
+        const std::string_view name = kKeywords[k].name;
+        if (kKeywordTable.keys[static_cast<size_t>(k)] == key && name.size() == n &&
+            (n <= kKeyLetters ||
+             name.substr(kKeyLetters) == std::string_view(p + kKeyLetters, n - kKeyLetters))) {
             return &kKeywords[k];
         }
-        slot = (slot + 1) % kSlots;
     }
 }
 
