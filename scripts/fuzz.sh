@@ -36,6 +36,7 @@ programs=(
   "decompress_rtf - 8192 -"
   "deencapsulate rtf 8192 -"
   "read_msg - 65536 mail"
+  "html5 rtf 8192 corpus"
 )
 work="$PWD/build-fuzz/fuzz-work"
 mkdir -p "$work"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/entry_point_checks.h"
+#include "fuzz/html5_checks.h"
 #include "fuzz/mail_checks.h"
 
 namespace plenq::fuzz {
@@ -31,6 +32,7 @@ const Program kPrograms[] = {
     {"decompress_rtf", CheckDecompressRtf},
     {"deencapsulate", CheckDeencapsulate},
     {"read_msg", CheckReadMessage},
+    {"html5", CheckHtml5},
 };
 
 std::string ReadBytes(const std::filesystem::path& path) {
@@ -65,7 +67,7 @@ TEST_P(CorpusDocuments, PassEveryCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FuzzChecks, CorpusDocuments,
-                         testing::Values(kPrograms[0], kPrograms[1], kPrograms[2]),
+                         testing::Values(kPrograms[0], kPrograms[1], kPrograms[2], kPrograms[9]),
                          [](const testing::TestParamInfo<Program>& info) {
                              return std::string(info.param.name);
                          });
