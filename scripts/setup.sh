@@ -4,7 +4,7 @@
 #                               libFuzzer for the fuzz programs)
 #   scripts/setup.sh --windows  also MinGW-w64, widl and 32/64-bit Wine for the DLLs, wixl,
 #                               msitools and zip for their release
-#   scripts/setup.sh --bench    also unrtf, catdoc and Google Benchmark for the benchmark
+#   scripts/setup.sh --bench    also unrtf, catdoc, pandoc and Google Benchmark for the benchmark
 #   scripts/setup.sh --wasm     also emscripten, Node.js and npm for the JavaScript package and
 #                               chromium for its browser test (--windows includes it: the
 #                               full test command runs those tests too)
@@ -35,10 +35,12 @@ packages+=(libcli11-dev scdoc python3 python3-html5lib)
 packages+=(python3-olefile)
 # plenq.dask and its tests: Dask with its distributed scheduler (an optional dependency).
 packages+=(python3-dask python3-distributed)
+# The html5 pages opened in a browser: Debian's chromium, headless.
+packages+=(chromium)
 # The fuzz programs: clang with libFuzzer.
 packages+=(clang libclang-rt-dev)
 if [ "$want_bench" = 1 ]; then
-  packages+=(libbenchmark-dev unrtf catdoc time python3)
+  packages+=(libbenchmark-dev unrtf catdoc time python3 pandoc)
 fi
 if [ "$want_wasm" = 1 ]; then
   # Emscripten's optimiser needs acorn from node-acorn. A Node.js installed from elsewhere
