@@ -10,6 +10,21 @@ namespace document {
 
 void ConvertToHtml5(std::string_view bytes, TextBytes text_bytes, const WriterOptions& options,
                     const std::function<void(std::string_view)>& write) {
+    if (options.standalone && options.known_head == nullptr && options.page_head == nullptr) {
+        // Two passes, so that the page's body is written as it goes instead of held.
+        std::string head;
+        WriterOptions first = options;
+        first.page_head = &head;
+        {
+            Html5Writer collect(first, [](std::string_view) {});
+            ReadRtf(bytes, text_bytes, collect);
+        }
+        WriterOptions second = options;
+        second.known_head = &head;
+        Html5Writer writer(second, write);
+        ReadRtf(bytes, text_bytes, writer);
+        return;
+    }
     Html5Writer writer(options, write);
     ReadRtf(bytes, text_bytes, writer);
 }

@@ -9,9 +9,9 @@
 
 namespace plenq::document {
 
-// Reads the document and writes its HTML to `write` (a fragment in pieces as it goes, a
-// page at the end). Raises RunTimeError as ReadRtf does, before anything is written for a
-// page, possibly after some pieces of a fragment.
+// Reads the document and writes its HTML to `write` in pieces as it goes (a page reads the
+// document twice: first for the classes its head names). Raises RunTimeError as ReadRtf
+// does, before anything is written for a page, possibly after some pieces of a fragment.
 void ConvertToHtml5(std::string_view bytes, TextBytes text_bytes, const WriterOptions& options,
                     const std::function<void(std::string_view)>& write);
 

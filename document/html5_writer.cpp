@@ -212,6 +212,7 @@ struct Html5Writer::Impl {
     int base_font = -1;
     int base_size = 24;
     int base_color = 0;
+    bool head_written = false;
 
     // ---- style attributes: inline in a fragment, classes in a page ----
 
@@ -235,9 +236,22 @@ struct Html5Writer::Impl {
     }
 
     void Flush() {
-        if (!options.standalone && out.size() >= kFlushBytes) {
+        if (out.size() < kFlushBytes) {
+            return;
+        }
+        if (options.page_head != nullptr) {
+            out.clear();  // the first pass of a page keeps only what its head needs
+        } else if (!options.standalone || options.known_head != nullptr) {
+            WriteHeadOnce();
             write(out);
             out.clear();
+        }
+    }
+
+    void WriteHeadOnce() {
+        if (options.known_head != nullptr && !head_written) {
+            head_written = true;
+            write(*options.known_head);
         }
     }
 
@@ -488,7 +502,8 @@ struct Html5Writer::Impl {
         }
         const bool image = p.format != PictureFormat::kOther && !p.bytes.empty();
         std::string src;
-        if (image && options.images == ImageMode::kFiles && options.save_picture) {
+        if (image && options.images == ImageMode::kFiles && options.save_picture &&
+            options.page_head == nullptr) {
             src = options.save_picture(p);
         }
         out += "<img";
@@ -1004,8 +1019,17 @@ void Html5Writer::OnEnd(const std::vector<std::vector<Block>>& notes, const Docu
         w.out += '\n';
     }
     w.WriteNotes(notes);
+    if (w.options.page_head != nullptr) {
+        *w.options.page_head = w.Head();
+        w.out.clear();
+        return;
+    }
     if (w.options.standalone) {
-        w.write(w.Head());
+        if (w.options.known_head != nullptr) {
+            w.WriteHeadOnce();
+        } else {
+            w.write(w.Head());
+        }
         w.out += "</body>\n</html>\n";
     }
     w.write(w.out);

@@ -20,6 +20,11 @@ struct WriterOptions {
     std::string title;       // standalone: the title when the document has none
     // kFiles: stores a picture (PNG or JPEG) and returns the src that names it.
     std::function<std::string(const Picture& picture)> save_picture;
+    // A page names its classes in its head, before the body that uses them. The first of two
+    // passes writes nothing and gives the head here; the second writes this head first and
+    // then the body as it goes. With neither, the page is held until its end.
+    std::string* page_head = nullptr;
+    const std::string* known_head = nullptr;
 };
 
 // How long the HTML can be: at most kBytesPerInputByte bytes per byte of the document, plus

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Benchmark of `plenq-zorvik html` and `plenq-zorvik text` against catdoc and unrtf on
-# generated Word-like documents, run as whole processes, and a linearity check of the
-# pathological inputs.
+# Benchmark of `plenq-zorvik html`, `html5` and `text` against pandoc, catdoc and unrtf on
+# generated Word-like and table-heavy documents, run as whole processes, and a linearity
+# check of the pathological inputs. pandoc (when installed) runs on the documents up to
+# 10 MB only: it takes minutes beyond.
 #   scripts/bench.sh             5 and 50 MB documents and the 50 MB document as one line
 #   scripts/bench.sh --huge      also 500 MB
 #   scripts/bench.sh --runs N    N runs of each command (default 5; 3 above 100 MB, and unrtf
@@ -67,12 +68,17 @@ for command in html text; do
     add_program "plenq $command" "$tool $command"
   fi
 done
+add_program "plenq html5" "$tool html5"
+add_program "plenq html5 --standalone" "$tool html5 --standalone"
+if command -v pandoc >/dev/null; then
+  add_program "pandoc -t html" "pandoc -f rtf -t html"
+fi
 add_program "catdoc" "catdoc"
 add_program "unrtf --html" "unrtf --html"
 
 documents=()
 for mb in "${sizes[@]}"; do documents+=("word:$mb"); done
-documents+=("oneline:50")
+documents+=("oneline:50" "tables:5" "tables:50")
 if [ "${huge:-0}" = 1 ]; then documents+=("word:500"); fi
 
 echo "== Word-like documents, whole processes (median of $runs runs, the programs in turn;"
@@ -93,6 +99,10 @@ for doc in "${documents[@]}"; do
     for i in "${!programs[@]}"; do
       command=${programs[$i]#*$'\t'}
       if [ "$bytes" -gt 100000000 ] && [ "$run" -gt 1 ] && [[ "$command" == unrtf* ]]; then
+        continue
+      fi
+      if [ "$bytes" -gt 10485760 ] && [[ "$command" == pandoc* ]]; then
+        echo "$i nan 0" >>"$work/times"
         continue
       fi
       # shellcheck disable=SC2086 # the command is split into its words on purpose
