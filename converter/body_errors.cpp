@@ -43,10 +43,14 @@ bool Overflows(View<char> text, size_t start, const DocumentSettings<char>& sett
         return false;
     }
     --b;
+    // The word ends with its number: the digits and a fraction.
     size_t e = start;
-    while (e < text.size() && text[e] != '\\' && text[e] != '{' && text[e] != '}' &&
-           text[e] != ' ' && text[e] != '\r' && text[e] != '\n') {
+    while (e < text.size() && IsDigit(text[e])) {
         ++e;
+    }
+    if (e + 1 < text.size() && text[e] == '.' && IsDigit(text[e + 1])) {
+        for (++e; e < text.size() && IsDigit(text[e]); ++e) {
+        }
     }
     View<char> parameter;
     const Op op = LookUpControlWord(text.substr(b, e - b), &parameter);

@@ -60,6 +60,7 @@ void InitConversionState(ConversionState<Unit>& st, const DocumentSettings<Unit>
     st.bLineStart = true;
     st.bParPending = false;
     st.SkipDepth = 0;
+    st.bGroupStart = false;
     st.strLine.Clear();
     ResetFontState(st);
     st.lUnicodeSkip = 1;
@@ -82,6 +83,7 @@ FlowSnapshot<Unit> SnapshotOf(const ConversionFlow<Unit>& f) {
     s.lPendingBreaks = f.lPendingBreaks;
     s.SkipCount = f.SkipCount;
     s.SkipDepth = f.SkipDepth;
+    s.bGroupStart = f.bGroupStart;
     s.bLineStart = f.bLineStart;
     s.bParPending = f.bParPending;
     s.strFontString = f.strFontString;
@@ -111,8 +113,9 @@ bool SameFlow(const ConversionFlow<Unit>& a, const TagTable<Unit>& aTags,
         static_cast<size_t>(a.NextCodes.Count()) != b.queued.size() ||
         a.lPendingBreaks != b.lPendingBreaks || a.SkipCount != b.SkipCount ||
         a.bLineStart != b.bLineStart || a.bParPending != b.bParPending ||
-        a.SkipDepth != b.SkipDepth || a.lFontSize != b.lFontSize || a.lColor != b.lColor ||
-        a.lFace != b.lFace || a.bCodePageFont != b.bCodePageFont ||
+        a.SkipDepth != b.SkipDepth || a.bGroupStart != b.bGroupStart ||
+        a.lFontSize != b.lFontSize || a.lColor != b.lColor || a.lFace != b.lFace ||
+        a.bCodePageFont != b.bCodePageFont ||
         (a.bCodePageFont && a.lCodePageFont != b.lCodePageFont) ||
         a.lUnicodeSkip != b.lUnicodeSkip || a.lFallbackLeft != b.lFallbackLeft ||
         a.bUnicodePending != b.bUnicodePending || a.lUnicodeValue != b.lUnicodeValue) {

@@ -2,9 +2,11 @@
 // converted on several threads).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "converter/escape_code_pages.h"
@@ -92,12 +94,28 @@ struct DocumentSettings {
     // Code pages of the "\'hh" escapes: each font's (parallel to FontTable), and the one in
     // force where no font is (the document's default font's, else the document's own).
     std::vector<EscapeCodePage> FontCodePages{1};
+    // The code pages of the fonts that the face names above do not reach (font tables with
+    // gaps in their numbers), by font number, ascending.
+    std::vector<std::pair<int64_t, EscapeCodePage>> FurtherFontCodePages;
     EscapeCodePage DocumentCodePage;  // "\ansicpgN"
     EscapeCodePage DefaultCodePage;
     // Above this many steps the code-list operations give up with CodeListWorkExceeded (set
     // by tests, so that a cost growing faster than the document fails at once).
     uint64_t lCodeListStepLimit = UINT64_MAX;
 };
+
+// The code page of font number n: of the entries read in order, else of the further ones,
+// else (a font outside the table) the document's.
+template <class Unit>
+const EscapeCodePage& FontCodePageOf(const DocumentSettings<Unit>& settings, int64_t n) {
+    if (n >= 0 && n < static_cast<int64_t>(settings.FontCodePages.size())) {
+        return settings.FontCodePages[static_cast<size_t>(n)];
+    }
+    const auto& further = settings.FurtherFontCodePages;
+    const auto it = std::lower_bound(further.begin(), further.end(), n,
+                                     [](const auto& entry, int64_t k) { return entry.first < k; });
+    return it != further.end() && it->first == n ? it->second : settings.DocumentCodePage;
+}
 
 // The limit of code-list steps for the conversions of the calling thread, and the steps of its
 // last conversion in one pass: what tests hold to the size of the input.
@@ -122,6 +140,7 @@ struct ConversionFlow {
     bool bLineStart = true;
     bool bParPending = false;
     int32_t SkipDepth = 0;
+    bool bGroupStart = false;  // the last word was "{": a "\\*" now marks the group ignorable
     LineCursor<Unit> strLine;
     TagId strFontString = 0;
     TagId strAlignTag = 0;
@@ -178,7 +197,7 @@ struct FlowSnapshot {
     std::vector<Code> codes;  // index 1 first
     std::vector<std::pair<CodeTag, TagId>> queued;
     int32_t lPendingBreaks, SkipCount, SkipDepth;
-    bool bLineStart, bParPending;
+    bool bLineStart, bParPending, bGroupStart;
     TagId strFontString, strAlignTag;
     int32_t lColor, lFace, lFontSize;
     bool bCodePageFont;

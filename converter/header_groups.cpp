@@ -216,6 +216,24 @@ std::u16string TableText(View<char> group) {
 std::u16string TableText(View<char16_t> group) {
     return std::u16string(group);
 }
+// The table without its line ends, which RTF ignores: one after a brace, a semicolon, a space
+// or another line end goes, one after a word ends it as a space would.
+std::u16string WithoutLineEnds(std::u16string text) {
+    size_t to = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            text[to++] = c;
+            continue;
+        }
+        const char16_t before = to == 0 ? u'{' : text[to - 1];
+        if (before != u'{' && before != u'}' && before != u';' && before != u' ') {
+            text[to++] = u' ';
+        }
+    }
+    text.resize(to);
+    return text;
+}
 void FromTable(const std::u16string& text, std::string& out) {
     out = EncodeUtf8(text);
 }
@@ -285,14 +303,21 @@ DocumentPieces<Unit> PrepareDocument(View<Unit> rtf, DocumentSettings<Unit>& set
                                     std::u16string_view(u"\r\n\r\n"), std::u16string_view(u"\r\n"));
         }
         std::vector<std::u16string> faces;
+        fontGroup = WithoutLineEnds(std::move(fontGroup));
         ParseFontTable(fontGroup, documentPage, faces, settings.FontCodePages);
+        // The fonts beyond the entries read in order keep their code pages too.
+        for (auto& entry : ReadFontCodePages(fontGroup, documentPage)) {
+            if (entry.first >= static_cast<int64_t>(settings.FontCodePages.size())) {
+                settings.FurtherFontCodePages.push_back(std::move(entry));
+            }
+        }
         settings.FontTable.resize(faces.size());
         for (size_t i = 0; i < faces.size(); ++i) {
             FromTable(faces[i], settings.FontTable[i]);
         }
     }
-    if (defaultFont && *defaultFont < static_cast<int64_t>(settings.FontCodePages.size())) {
-        settings.DefaultCodePage = settings.FontCodePages[static_cast<size_t>(*defaultFont)];
+    if (defaultFont) {
+        settings.DefaultCodePage = FontCodePageOf(settings, *defaultFont);
     }
     for (std::string_view keyword :
          {"\\stylesheet", "\\info", "\\listtable", "\\listoverridetable"}) {

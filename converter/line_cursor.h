@@ -268,31 +268,41 @@ inline bool IsBinaryWord(size_t n, const At& at) {
            (digit(4) || (is(4, '-') && digit(5)));
 }
 
-// A control word of `length` units read through `at(i)` that gives a reply followed by text of
-// its own: "\\uN" with text after N (its fallback and what follows it), "\\~", "\\_" or "\\-"
-// with text after the symbol. Such a word ended at its name and number, so the space after it
-// belongs to that text and is no delimiter.
+// The length of the control word at the start of `n` units read through `at(i)` (a backslash
+// that neither an escape nor an escaped character follows): the backslash and its letters with
+// an optional number (a sign, digits and a fraction of a point and digits, the sign and the
+// fraction optional), or the backslash and one other unit (a control symbol). Whatever follows
+// is another word. A space or backslash that is the last unit of the line stays on the word
+// (the line's last unit is never a delimiter).
 template <class At>
-inline bool TextFollowsReply(size_t length, const At& at) {
-    if (length < 3) {
-        return false;
+inline size_t ControlWordLength(size_t n, const At& at) {
+    const auto letter = [&](size_t i) {
+        const uint32_t c = Code(at(i));
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    const auto digit = [&](size_t i) { return i < n && Code(at(i)) >= '0' && Code(at(i)) <= '9'; };
+    size_t j = 1;
+    while (j < n && letter(j)) {
+        ++j;
     }
-    const uint32_t second = Code(at(1));
-    if (second == '~' || second == '_' || second == '-') {
-        return true;
+    if (j == 1) {
+        j = n >= 2 ? 2 : 1;
+    } else {
+        if (j + 1 < n && (Code(at(j)) == '-' || Code(at(j)) == '+') && digit(j + 1)) {
+            ++j;
+        }
+        while (digit(j)) {
+            ++j;
+        }
+        if (j + 1 < n && digit(j - 1) && Code(at(j)) == '.' && digit(j + 1)) {
+            for (++j; digit(j); ++j) {
+            }
+        }
     }
-    if (second != 'u') {
-        return false;
+    if (j + 1 == n && (Code(at(j)) == ' ' || Code(at(j)) == '\\')) {
+        j = n;
     }
-    size_t i = 2;
-    if (Code(at(i)) == '-' || Code(at(i)) == '+') {
-        ++i;
-    }
-    const size_t digits = i;
-    while (i < length && Code(at(i)) >= '0' && Code(at(i)) <= '9') {
-        ++i;
-    }
-    return i > digits && i < length;
+    return j;
 }
 
 // The end of a word in a long text run: the vector scan of tokenizer.cpp.
@@ -308,7 +318,6 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
     const size_t n = rest_.size();
     const Unit first = p[0];
     size_t length;
-    bool scanned = false;
     WordKind kind = WordKind::kText;
     if (IsBrace(first)) {
         length = 1;
@@ -324,28 +333,28 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
             length = 2;
             kind = WordKind::kEscapedCharacter;
         }
-    } else {
-        // A control word or text run. The last character of the line is never taken as a
-        // delimiter; braces at the end of the line stay in it as words of their own.
-        const uint8_t stop = first == static_cast<Unit>('\\') ? 3 : 1;
-        kind = stop == 3 ? WordKind::kControl : WordKind::kText;
-        if (stop == 3 && n >= 5 && p[1] == static_cast<Unit>('b') &&
-            IsBinaryWord(n, [p](size_t i) { return p[i]; })) {
+    } else if (first == static_cast<Unit>('\\')) {
+        const auto at = [p](size_t i) { return p[i]; };
+        if (n >= 5 && p[1] == static_cast<Unit>('b') && IsBinaryWord(n, at)) {
             return false;  // binary data, taken in the other form
         }
-        scanned = true;
+        length = ControlWordLength(n, at);
+        kind = WordKind::kControl;
+    } else {
+        // A text run. The last character of the line is never taken as a delimiter; braces
+        // at the end of the line stay in it as words of their own.
         length = 0;
         const size_t quick = n - 1 < 24 ? n - 1 : 24;
         for (size_t j = 1; j < quick; ++j) {
-            if (EndsWord(p[j], stop)) {
+            if (EndsWord(p[j], 1)) {
                 length = j;
                 break;
             }
         }
         if (length == 0 && quick < n - 1) {
-            const Unit* at = FindWordEnd(p + quick, p + (n - 1), stop == 3);
-            if (at != p + (n - 1)) {
-                length = static_cast<size_t>(at - p);
+            const Unit* end = FindWordEnd(p + quick, p + (n - 1), false);
+            if (end != p + (n - 1)) {
+                length = static_cast<size_t>(end - p);
             }
         }
         if (length == 0) {
@@ -356,11 +365,10 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
         }
     }
     word = Word<Unit>{View<Unit>(p, length), nullptr, kind};
-    // The one space after a control word that ended at it goes too.
-    const size_t taken = scanned && length < n && p[length] == static_cast<Unit>(' ') &&
-                                 !TextFollowsReply(length, [p](size_t i) { return p[i]; })
-                             ? length + 1
-                             : length;
+    // The one space right after a control word is its delimiter.
+    const size_t taken =
+        kind == WordKind::kControl && length < n && p[length] == static_cast<Unit>(' ') ? length + 1
+                                                                                        : length;
     rest_.remove_prefix(taken);
     total_ -= taken;
     return true;

@@ -1,5 +1,6 @@
 #include "converter/tables.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/run_time_error.h"
@@ -198,6 +199,44 @@ void ParseFontTable(std::u16string_view s, const EscapeCodePage& document,
         f = InStr(nameStart, s, next);
         ++n;
     }
+}
+
+std::vector<std::pair<int64_t, EscapeCodePage>> ReadFontCodePages(std::u16string_view s,
+                                                                  const EscapeCodePage& document) {
+    std::vector<std::pair<int64_t, EscapeCodePage>> pages;
+    // Each "\f" and digits starts an entry; its set is the first "\fcharset" before the ";"
+    // that ends its name or the next entry, whichever comes first.
+    size_t at = FindText(s, u"\\f"sv, 0);
+    while (at != std::u16string_view::npos) {
+        size_t i = at + 2;
+        if (i >= s.size() || !IsDigit(s[i])) {
+            at = FindText(s, u"\\f"sv, i);
+            continue;
+        }
+        int64_t number = 0;
+        for (; i < s.size() && IsDigit(s[i]); ++i) {
+            number = number > INT32_MAX ? number : number * 10 + (s[i] - u'0');
+        }
+        size_t next = FindText(s, u"\\f"sv, i);
+        while (next != std::u16string_view::npos &&
+               !(next + 2 < s.size() && IsDigit(s[next + 2]))) {
+            next = FindText(s, u"\\f"sv, next + 2);
+        }
+        const size_t end = std::min({s.find(u';', i), next, s.size()});
+        const std::u16string_view entry = s.substr(i, end - i);
+        const size_t set = FindText(entry, u"\\fcharset"sv, 0);
+        const int64_t charset = set == std::u16string_view::npos
+                                    ? -1
+                                    : NumberAfter(entry.substr(set), u"\\fcharset"sv).value_or(-1);
+        pages.emplace_back(number, FontCodePage(charset, document));
+        at = next;
+    }
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    pages.erase(std::unique(pages.begin(), pages.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                pages.end());
+    return pages;
 }
 
 }  // namespace plenq::converter

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "converter/escape_code_pages.h"
@@ -19,5 +20,11 @@ void ParseColorTable(std::u16string_view group, std::vector<std::u16string>& Col
 void ParseFontTable(std::u16string_view group, const EscapeCodePage& document,
                     std::vector<std::u16string>& FontTable,
                     std::vector<EscapeCodePage>& FontCodePages);
+
+// The code page of every font entry of the table by its number ("\fN"), whatever the numbers
+// in between: its "\fcharset", else the document's page. Ascending by number; the first entry
+// of a number counts.
+std::vector<std::pair<int64_t, EscapeCodePage>> ReadFontCodePages(std::u16string_view group,
+                                                                  const EscapeCodePage& document);
 
 }  // namespace plenq::converter

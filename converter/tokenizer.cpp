@@ -152,15 +152,21 @@ void DocumentLines<Unit>::TakeLine(size_t b, std::vector<View<Unit>>& line) {
 
 template <class Unit>
 void DocumentLines<Unit>::NextLine(std::vector<View<Unit>>& line) {
-    // Leading spaces, then leading CR and LF, up to the line end.
+    // Leading spaces go, up to the line end, unless text follows them after a line end: RTF
+    // ignores the line end, so those spaces stand between the text of the line before and
+    // this one.
     const size_t crlf = FindLineEnd();
     const size_t stop = crlf == SIZE_MAX ? end_ : crlf;
     size_t b = start_;
     while (b < stop && At(b) == static_cast<Unit>(' ')) {
         ++b;
     }
-    while (b < stop && IsLineBreak(At(b))) {
-        ++b;
+    if (b > start_ && b < stop && IsLineBreak(At(start_ - 1))) {
+        const Unit next = At(b);
+        if (next != static_cast<Unit>('\\') && next != static_cast<Unit>('{') &&
+            next != static_cast<Unit>('}')) {
+            b = start_;
+        }
     }
     TakeLine(b, line);
 }
@@ -258,10 +264,19 @@ Word<Unit> GetNextWordSlowly(LineCursor<Unit>& line) {
             return Kind(line.Take(2), WordKind::kEscapedCharacter);
         }
     }
-    if (control && IsBinaryWord(n, [&line](size_t i) { return line.At(i); })) {
-        return TakeBinaryWord(line);
+    if (control) {
+        const auto at = [&line](size_t i) { return line.At(i); };
+        if (IsBinaryWord(n, at)) {
+            return TakeBinaryWord(line);
+        }
+        // Dropping the space after the word leaves the returned word intact (see LineCursor).
+        const Word<Unit> word = Kind(line.Take(ControlWordLength(n, at)), WordKind::kControl);
+        if (!line.Empty() && line.At(0) == static_cast<Unit>(' ')) {
+            line.Drop(1);
+        }
+        return word;
     }
-    const uint8_t stop = control ? 3 : 1;
+    const uint8_t stop = 1;
     size_t length = 0;
     const View<Unit> front = line.Front();
     const View<Unit> rest = line.Rest();
@@ -300,13 +315,7 @@ Word<Unit> GetNextWordSlowly(LineCursor<Unit>& line) {
             --length;
         }
     }
-    // Dropping the space after the word leaves the returned word intact (see LineCursor).
-    const Word<Unit> word = Kind(line.Take(length), control ? WordKind::kControl : WordKind::kText);
-    if (!line.Empty() && line.At(0) == static_cast<Unit>(' ') &&
-        !(control && TextFollowsReply(length, [&word](size_t i) { return word.text[i]; }))) {
-        line.Drop(1);
-    }
-    return word;
+    return Kind(line.Take(length), WordKind::kText);
 }
 
 template const char* FindWordEnd(const char*, const char*, bool);

@@ -46,6 +46,8 @@ constexpr Keyword kKeywords[] = {
     {"ldblquote", Op::kCharacter, kNo, kNo, "&ldquo;"},
     {"line", Op::kLineBreak, kNo, kNo},
     {"lquote", Op::kCharacter, kNo, kNo, "&lsquo;"},
+    {"nestcell", Op::kTab, kNo, kNo},
+    {"nestrow", Op::kLineBreak, kNo, kNo},
     {"nosupersub", Op::kNoSuperSub, kNo, kNo},
     {"par", Op::kParagraph, kNo, kNo},
     {"pard", Op::kParagraphReset, kNo, kNo},
@@ -89,7 +91,7 @@ constexpr size_t kLongestLetters = 10;  // "nosupersub"
 // to a slot.
 constexpr size_t kSlotCount = 128;
 constexpr size_t SlotOf(size_t letters, uint32_t first, uint32_t second, uint32_t last) {
-    return (letters + 2 * first + 5 * second + 5 * last) & (kSlotCount - 1);
+    return (letters + 6 * first + 9 * second + 9 * last) & (kSlotCount - 1);
 }
 
 struct KeywordSlots {
@@ -625,11 +627,7 @@ const EscapeCodePage& CurrentCodePage(const ConversionState<Unit>& st) {
     if (!st.bCodePageFont) {
         return settings.DefaultCodePage;
     }
-    if (st.lCodePageFont >= 0 &&
-        st.lCodePageFont < static_cast<int64_t>(settings.FontCodePages.size())) {
-        return settings.FontCodePages[static_cast<size_t>(st.lCodePageFont)];
-    }
-    return settings.DocumentCodePage;
+    return FontCodePageOf(settings, st.lCodePageFont);
 }
 
 // The line as characters for FindTrailByte: bytes read as Windows-1252, as a host reads them.
@@ -672,6 +670,24 @@ void CodePageEscape(ConversionState<Unit>& st, const EscapeCodePage& page, View<
     PutBackReply(st, CharacterReference<Unit>(c != 0 ? c : 0xFFFD).view(), View<Unit>());
 }
 
+// An escape of a printable ASCII character in a Windows-1252 document: the character, as the
+// document's text; a backslash or brace as a reference, so that it is not read as RTF again.
+template <class Unit>
+void AsciiEscape(ConversionState<Unit>& st, View<Unit> code) {
+    const int hi = code.size() == 2 ? HexDigitValue(code[0]) : -1;
+    const int lo = code.size() == 2 ? HexDigitValue(code[1]) : -1;
+    const int c = hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    if (c < 0x20 || c > 0x7E) {
+        return;  // no character, or a control character: no trace
+    }
+    if (c == '\\' || c == '{' || c == '}') {
+        PutBackReply(st, CharacterReference<Unit>(c).view(), View<Unit>());
+        return;
+    }
+    const Unit text = static_cast<Unit>(c);
+    PutBackReply(st, View<Unit>(), View<Unit>(&text, 1));
+}
+
 template <class Unit>
 void HexEscape(ConversionState<Unit>& st, View<Unit> word) {
     if (const EscapeCodePage& page = CurrentCodePage(st); !page.IsWindows1252()) {
@@ -679,6 +695,10 @@ void HexEscape(ConversionState<Unit>& st, View<Unit> word) {
         return;
     }
     const View<Unit> reply = GetCharEntity(word.substr(2));
+    if (reply.empty()) {
+        AsciiEscape(st, word.substr(2));
+        return;
+    }
     if (StartsWith(reply, kRtfReplyPrefix)) {
         Text<Unit> rtf(reply.substr(kRtfReplyPrefix.size()));
         rtf.push_back(static_cast<Unit>(' '));
@@ -979,15 +999,17 @@ void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word) {
         return;
     }
     View<Unit> text = word.text;
+    const bool groupStart = st.bGroupStart;
+    st.bGroupStart = word.kind == WordKind::kBrace && Code(text[0]) == '{';
     if (word.kind == WordKind::kControl) {
-        // The group of "\\pict" and "\\*" is skipped, and so is the rest of the "\\pntext" group
-        // after the word does its work, where the word stands as it is (not at the end of a
-        // line with spaces behind it).
+        // The group of "\\pict" and of "\\*" right after its "{" is skipped, and so is the rest
+        // of the "\\pntext" group after the word does its work, where the word stands as it is
+        // (not at the end of a line with spaces behind it). A "\\*" elsewhere marks nothing.
         while (text.size() > 1 && text.back() == static_cast<Unit>(' ')) {
             text.remove_suffix(1);
         }
         const bool exact = text.size() == word.size();
-        if (exact && text.size() == 2 && Code(text[1]) == '*') {
+        if (exact && text.size() == 2 && Code(text[1]) == '*' && groupStart) {
             st.SkipDepth = 1;
             return;
         }
@@ -1004,11 +1026,6 @@ void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word) {
         if (st.SkipCount > 0) {
             --st.SkipCount;
             return;
-        }
-        if (!exact && TextFollowsReply(text.size(), [&text](size_t i) { return text[i]; })) {
-            // The space that the line end left on the word belongs to the text after the reply.
-            text = word.text;
-            LookUpControlWord(text, &parameter, &reply);
         }
         ControlWord(st, text, op, parameter, reply);
         return;

@@ -57,9 +57,30 @@ TEST(Entities, Windows1252Codes) {
     });
 }
 
+TEST(Entities, PrintableAsciiCodes) {
+    // The character itself, as document text (escaped when written); a backslash or brace as
+    // a reference, so that it is not read as RTF again.
+    for (int code = 0x20; code <= 0x7e; ++code) {
+        const char c = static_cast<char>(code);
+        std::string expected = c == '\\'  ? "&#92;"
+                               : c == '{' ? "&#123;"
+                               : c == '}' ? "&#125;"
+                               : c == '&' ? "&amp;"
+                               : c == '<' ? "&lt;"
+                               : c == '>' ? "&gt;"
+                                          : std::string(1, c);
+        EXPECT_EQ(Html(Cat("x", Escape(code), "y")), "x" + expected + "y") << Escape(code);
+    }
+    ExpectConversions({
+        {R"(\'41\'42\'43)", "ABC"},
+        {R"(\b \'41\b0 b)", "<b>A</b>b"},
+        {R"(x\'3c\'26y)", "x<&y", "-ESC"},
+    });
+}
+
 TEST(Entities, CodesWithoutReply) {
-    std::vector<int> codes = {0x81, 0x8d, 0x8f, 0x90, 0x9d};
-    for (int code = 0x01; code <= 0x7f; ++code) {
+    std::vector<int> codes = {0x81, 0x8d, 0x8f, 0x90, 0x9d, 0x7f};
+    for (int code = 0x01; code < 0x20; ++code) {
         codes.push_back(code);
     }
     for (int code : codes) {

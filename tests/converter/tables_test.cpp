@@ -63,8 +63,12 @@ TEST(FontTable, Entries) {
         {R"({\fonttbl{\f0 A;}{\f10 B;}}\f1 a)", R"(<font face="B">a</font>)"},
         // An entry without a name takes the next entry's name; reading then stops.
         {R"({\fonttbl{\f0\fnil;}{\f1 Arial;}}\f0 a\f1 b)", R"(<font face="Arial">a</font>b)"},
-        // Without ";}}" the table is empty.
-        {"{\\fonttbl{\\f0 Arial;}\r\n}\\f0 a", "a"},
+        // Without ";}}" the table is empty; line ends, which RTF ignores, do not count.
+        {"{\\fonttbl{\\f0 Arial;} }\\f0 a", "a"},
+        {"{\\fonttbl{\\f0 Arial;}\r\n}\\f0 a", R"(<font face="Arial">a</font>)"},
+        {"{\\fonttbl\n\n{\\f0\\fcharset204\nArial;}\n{\\f1\\fcharset0\r\nTimes\r\nNew;}\n}\\f0 "
+         "\\'d3\\f1 b",
+         R"(<font face="Arial">&#1059;</font><font face="Times New">b</font>)"},
         {R"(\f0 a)", "a"},
         // An inner group ending in ";}}" ends the table early.
         {R"({\fonttbl{\f0{\*\falt{Foo;}}Arial;}{\f1 B;}}\f0 a\f1 b)",

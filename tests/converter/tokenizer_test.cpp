@@ -17,10 +17,15 @@ TEST(Tokenizer, WordBoundaries) {
         {R"(\'e9abc)", "&eacute;abc"},
         {R"(a b\par c)", "a b<br>c"},
         {R"({\b x}})", "<b>x</b>"},
-        // A control symbol takes the letters behind it into the same word (a symbol without a
-        // reply takes them along).
-        {R"(x\|abc y)", "xy"},
-        {R"(a\| b\:c\| d)", "abd"},
+        // A control symbol is the backslash and one character; the letters behind it are
+        // text. A control word ends with its letters and number, and text glued to it is text.
+        {R"(x\|abc y)", "xabc y"},
+        {R"(a\| b\:c\| d)", "abcd"},
+        {R"(\b bold\b0, \i italic\i0. end)", "<b>bold</b>, <i>italic</i>. end"},
+        {R"({\rtf1foobar})", "foobar"},
+        {R"(\cf0\highlight0Normal Line)", "Normal Line"},
+        {R"(\fs24.5x y)", "<font size=3>x y</font>"},
+        {R"(\li-360x)", "x"},
         // A text word that has a brace just behind it.
         {R"(a{b}c)", "abc"},
     });
@@ -32,8 +37,13 @@ TEST(Tokenizer, LineEnds) {
         {"a\r\nb", "ab"},
         {"a\nb", "ab"},
         {"a\rb", "ab"},
-        {"a\r\n  b", "ab"},
-        {"a\n  b", "ab"},
+        // The spaces at the start of a line stand between the words around the line end,
+        // unless no text follows them.
+        {"a\r\n  b", "a  b"},
+        {"a\n  b", "a  b"},
+        {"  a", "a"},
+        {"a\r\n  \\b b", "a<b>b</b>"},
+        {"a\n  {b}", "ab"},
         {"a  \r\nb", "a  b"},
         {"a  \rb", "a  b"},
         {"a\r\n   \r\nb", "ab"},
@@ -111,6 +121,19 @@ TEST(Tokenizer, SpaceAfterTheTextOfAReplyWord) {
         // Other control words keep their delimiter as before.
         {R"(\b x)", "<b>x</b>"},
         {R"(\uc1 x)", "x"},
+    });
+}
+
+TEST(Tokenizer, IgnorableGroups) {
+    ExpectConversions({
+        // "\*" right after a group's "{" makes the group ignorable, also over a line end.
+        {R"({\rtf1 a{\*\cs7 b} c})", "a c"},
+        {"{\\rtf1 a{\r\n\\*\\x b}c}", "ac"},
+        {R"({\rtf1 a{\*\x{\y b}}c})", "ac"},
+        // Anywhere else it marks nothing, and the text of the group shows.
+        {R"({\rtf1 a{\b0\*\cs7 b} c})", "ab c"},
+        {R"({\rtf1 a{\b\*\cs7 b}c})", "a<b>b</b>c"},
+        {R"({\rtf1 a\*\x b})", "ab"},
     });
 }
 

@@ -49,7 +49,7 @@ TEST(UnicodeWords, ReplyAndFallback) {
         {R"(\b a\uc3\u233?}b)", "<b>a&#233;</b>b"},
         {R"(\uc2\u233{\b x})", "&#233;<b>x</b>"},
         // A word swallowed after "\pntxta" gives no reply; a skipped "\pntxta" swallows nothing.
-        {R"(a\pntxta\u233?b)", "a"},
+        {R"(a\pntxta\u233?b)", "a?b"},
         {R"(\u233\pntxta x)", "&#233;x"},
         // The reply is text like any other.
         {R"(\b\u233?)", "<b>&#233;</b>"},
@@ -84,8 +84,9 @@ TEST(UnicodeWords, SurrogatePairs) {
         {"\\uc2\\u55357?\r\n?\\u56832??", "&#65533;&#65533;"},
         // Two high halves in a row.
         {R"(\u55357?\u55357?\u56832?)", "&#65533;&#128512;"},
-        // While the fallback is not done, the next "\u" word is fallback.
-        {R"(\u55357\u56832?)", "&#65533;"},
+        // While the fallback is not done, the next "\u" word is fallback (the text after it
+        // is not).
+        {R"(\u55357\u56832?)", "&#65533;?"},
         {R"(\uc0\u55295 \u57344 )", "&#55295;&#57344;"},
     });
 }

@@ -102,8 +102,8 @@ TEST(Words, CharacterWords) {
         // As fallback of a "\u" character a word is skipped whole, reply and all.
         {R"(it\uc1\u8217\rquote s)", "it&#8217;s"},
         {R"(it\rquote\uc1\u8217?s)", "it&rsquo;&#8217;s"},
-        // A symbol word is one fallback character, and the space after its text another.
-        {R"(\uc2\u8217\~x yz)", "&#8217;yz"},
+        // A control symbol is one fallback character, the letter after it another.
+        {R"(\uc2\u8217\~x yz)", "&#8217; yz"},
         // Words are matched in full: table and paragraph words with longer names add nothing;
         // "\bullet" keeps its list meaning.
         {R"(a\cellx1440 b\rowd c\linex d\rquotes e\endashes f)", "abcdef"},
@@ -192,13 +192,13 @@ TEST(FormattingWords, NumericParameters) {
         {R"(\fs+28 x)", "<font size=4>x</font>"},
         {R"(\fs2147483647 x)", "<font size=8>x</font>"},
         {R"(\fs-2147483648 x)", "<font size=1>x</font>"},
-        // Not numeric: the word is ignored.
-        {R"(\fs28. x)", "x"},
-        {R"(\fs.5 x)", "x"},
-        {R"(\fs1e2 x)", "x"},
-        {R"(\fs0x1 x)", "x"},
-        {R"(\fs- x)", "x"},
-        {R"(\fs+-2 x)", "x"},
+        // The word ends where its number does; what follows is text.
+        {R"(\fs28. x)", "<font size=4>. x</font>"},
+        {R"(\fs.5 x)", ".5 x"},
+        {R"(\fs1e2 x)", "<font size=1>e2 x</font>"},
+        {R"(\fs0x1 x)", "<font size=1>x1 x</font>"},
+        {R"(\fs- x)", "- x"},
+        {R"(\fs+-2 x)", "+-2 x"},
         {R"(\fs2 8 x)", "<font size=1>8 x</font>"},
         {R"({\colortbl;\red255\green0\blue0;\red0\green255\blue0;}\cf1.5 x)",
          R"(<font color="#00FF00">x</font>)"},
