@@ -41,6 +41,9 @@ struct Chunk {
     std::unique_ptr<DocumentRun<Unit>> run;
     std::vector<Checkpoint<Unit>> checkpoints;
     std::exception_ptr error;  // what ended the run early
+    // Output the run may hold: past it the run stops, and the true run converts the rest of
+    // the chunk when it gets there.
+    size_t outputLimit = SIZE_MAX;
     std::atomic<bool> done{false};
 };
 
@@ -67,7 +70,8 @@ struct RecordingStops {
     bool lineStarted = false;
 
     bool StopAt(DocumentRun<Unit>& run, const Unit* at) {
-        if (chunk.stopAt != nullptr && at >= chunk.stopAt) {
+        if ((chunk.stopAt != nullptr && at >= chunk.stopAt) ||
+            run.st.strHTML.size() > chunk.outputLimit) {
             return true;
         }
         // A "\\pard" that starts a line is met at the line start already.
@@ -85,16 +89,28 @@ struct RecordingStops {
     }
 };
 
+// The HTML of the true run is final: with a sink it goes out once there is enough of it.
+template <class Unit>
+void FlushTrueRun(DocumentRun<Unit>& run, PieceSink<Unit>* sink) {
+    HtmlOutput<Unit>& html = run.st.strHTML;
+    if (sink != nullptr && html.size() >= (1u << 20)) {
+        sink->Write(html.view());
+        html.clear();
+    }
+}
+
 // The stops of the true run going on into a chunk: at each of the chunk's checkpoints it
 // compares; without a match it ends where the chunk after it starts.
 template <class Unit>
 struct ComparingStops {
     const Chunk<Unit>& chunk;
     const Unit* limit;
+    PieceSink<Unit>* sink;
     size_t next = 0;
     const Checkpoint<Unit>* met = nullptr;
 
     bool StopAt(DocumentRun<Unit>& run, const Unit* at) {
+        FlushTrueRun(run, sink);
         const auto& cps = chunk.checkpoints;
         while (next < cps.size() && cps[next].at < at) {
             ++next;
@@ -318,16 +334,25 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
         parts.push_back(std::move(part));
         skips.push_back(skip);
     };
+    // Handed out as it comes, the HTML that chunks run ahead of their turn hold is bounded, by
+    // a few megabytes a chunk, however much HTML the document makes of each character.
+    if (sink != nullptr) {
+        for (auto& chunk : chunks) {
+            chunk->outputLimit = kHeldOutputPerChunk;
+        }
+    }
     {
         auto work = [&](size_t i) { RunChunk(settings, pieces, *chunks[i]); };
         ChunkWorkers<Unit, decltype(work)> workers(chunks, threads,
                                                    sink != nullptr ? 2 * threads : 0, work);
         struct {
             const Unit* limit;
-            bool StopAt(DocumentRun<Unit>&, const Unit* at) {
+            PieceSink<Unit>* sink;
+            bool StopAt(DocumentRun<Unit>& run, const Unit* at) {
+                FlushTrueRun(run, sink);
                 return limit != nullptr && at >= limit;
             }
-        } firstStops{chunks[0]->stopAt};
+        } firstStops{chunks[0]->stopAt, sink};
         DocumentRun<Unit>* truth = &first;
         RunLines(first, firstStops);
         for (size_t i = 1; i < chunks.size(); ++i) {
@@ -335,7 +360,7 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
             Chunk<Unit>& chunk = *chunks[i];
             // The true run goes on from here with output of its own.
             take(truth->st.strHTML.Take(), 0);
-            ComparingStops<Unit> stops{chunk, i + 1 < chunks.size() ? chunk.stopAt : nullptr};
+            ComparingStops<Unit> stops{chunk, i + 1 < chunks.size() ? chunk.stopAt : nullptr, sink};
             RunLines(*truth, stops);
             if (stops.met == nullptr) {
                 continue;  // no place where they agree: the true run went through the chunk
@@ -347,6 +372,15 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
             take(chunk.run->st.strHTML.Take(), stops.met->outputLength);
             truth = chunk.run.get();
         }
+        // A last chunk that stopped at its limit of output leaves the rest to the true run.
+        struct {
+            PieceSink<Unit>* sink;
+            bool StopAt(DocumentRun<Unit>& run, const Unit*) {
+                FlushTrueRun(run, sink);
+                return false;
+            }
+        } restStops{sink};
+        RunLines(*truth, restStops);
         // The end of the document: breaks that no text follows leave no trace, the codes still
         // open are closed.
         ConversionState<Unit>& st = truth->st;

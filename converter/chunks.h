@@ -10,6 +10,9 @@ namespace plenq::converter {
 
 // Below this many units a document is converted in one pass whatever the threads.
 constexpr size_t kChunkedConversionMinimum = 4u << 20;
+// When the HTML is handed out as it comes: the most HTML a chunk that runs ahead of its turn
+// holds (a word's worth more) before it stops and leaves the rest to the true run.
+constexpr size_t kHeldOutputPerChunk = 4u << 20;
 
 // The HTML of the prepared document, converted on up to `threads` threads. Each chunk after
 // the first starts at a paragraph ("\pard") from a fresh state while the chunks before it

@@ -154,3 +154,24 @@ def test_a_late_error_writes_nothing_anywhere(tmp_path, line_end):
     r = run("html", "-j", "4", "-o", fifo, doc)
     reader.join(timeout=60)
     assert r.status == 3 and received == [b""]
+
+
+def peak_memory_kb(*args):
+    """The tool's peak resident memory in KB, its output thrown away."""
+    process = subprocess.Popen([TOOL, *map(str, args)], stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    assert process.returncode == 0
+    return usage.ru_maxrss
+
+
+def test_threads_hold_little_more_memory_on_a_document_that_amplifies(tmp_path):
+    # 10 MB whose HTML is 50 times as large: chunks that run ahead of their turn hold a few
+    # megabytes each, not all their HTML, so eight threads need at most a fixed amount each
+    # beyond what one needs.
+    header = b"{\\rtf1{\\fonttbl{\\f0 " + b'"' * 40 + b";}}{\\colortbl;\\red-99\\green-99\\blue-99;\\red-98\\green-98\\blue-98;}"
+    paragraph = b"\\pard\\f0\\fs60\\cf1\\b\\i\\ul\\strike\\super\\sub x" + b"\\cf2\\_\\cf1\\_" * 200 + b"\\par\r\n"
+    doc = write(tmp_path / "amplifies.rtf", header + paragraph * (10_000_000 // len(paragraph)) + b"}")
+    one = peak_memory_kb("html", "-j", "1", doc)
+    eight = peak_memory_kb("html", "-j", "8", doc)
+    assert eight <= one + 8 * 16 * 1024, (one, eight)

@@ -2,12 +2,14 @@
 // when the conversion fails, also where the error comes at the end of a large document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/run_time_error.h"
+#include "converter/chunks.h"
 #include "converter/convert_rtf.h"
 
 namespace plenq {
@@ -64,6 +66,36 @@ TEST(Streamed, PiecesJoinToTheWholeConversion) {
     converter::ConvertRtfToHtmlFromUtf8(utf8, HtmlOptions{}, one);
     ASSERT_EQ(one.pieces.size(), 1u);
     EXPECT_EQ(one.pieces[0], ConvertRtfToHtmlFromUtf8(utf8, HtmlOptions{}));
+}
+
+// HTML 50 times the size of the document: the chunks stop at their share of held HTML and the
+// true run converts the rest of each, the last one included, to the same result.
+TEST(Streamed, AmplifyingDocumentOnThreads) {
+    std::string doc = "{\\rtf1{\\fonttbl{\\f0 " + std::string(40, '"') +
+                      ";}}{\\colortbl;\\red-99\\green-99\\blue-99;\\red-98\\green-98\\blue-98;}";
+    std::string paragraph = "\\pard\\f0\\fs60\\cf1\\b\\i\\ul\\strike\\super\\sub x";
+    for (int i = 0; i < 200; ++i) {
+        paragraph += "\\cf2\\_\\cf1\\_";
+    }
+    paragraph += "\\par\r\n";
+    while (doc.size() < (5u << 20)) {
+        doc += paragraph;
+    }
+    doc += "tail}";
+    const std::string whole = ConvertRtfToHtml(doc, HtmlOptions{});
+    ASSERT_GT(whole.size(), 40 * doc.size());
+    for (unsigned threads : {2u, 4u, 8u}) {
+        HtmlOptions options;
+        options.threads = threads;
+        Collected sink;
+        converter::ConvertRtfToHtml(doc, options, sink);
+        size_t largest = 0;
+        for (const std::string& piece : sink.pieces) {
+            largest = std::max(largest, piece.size());
+        }
+        EXPECT_LE(largest, 2 * converter::kHeldOutputPerChunk) << threads << " threads";
+        EXPECT_TRUE(sink.Joined() == whole) << threads << " threads";
+    }
 }
 
 TEST(Streamed, AnErrorAtTheEndReachesTheSinkFirst) {
