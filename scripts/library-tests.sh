@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Uses the library as programs outside the project do, from a build folder configured with
-# -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_PREFIX=/usr (scripts/test.sh makes build/ so):
-#   1. cmake --install into a scratch prefix: the public headers only, libplenq.so.1 exporting
-#      only the public interface, the CMake package and the pkg-config file;
-#   2. examples/consumer built against it through find_package, and the C test program
-#      through pkg-config;
+# Uses the library as programs outside the project do, in each of the ways it is installed:
+#   1. the static library alone (the default build, made here in a scratch folder): cmake
+#      --install, the C test program through a plain `pkg-config --cflags --libs`, and
+#      examples/consumer through find_package;
+#   2. the shared library, from a build folder configured with -DBUILD_SHARED_LIBS=ON
+#      -DCMAKE_INSTALL_PREFIX=/usr (scripts/test.sh makes build/ so): the public headers only,
+#      libplenq.so.1 exporting only the public interface, the same two programs;
 #   3. examples/consumer built with the project's sources through add_subdirectory;
-#   4. the Debian package made by CPack, installed with dpkg -i, then the tool's --version,
-#      the consumer, the C test program and the Python module against the installed package.
-# The package is installed into a scratch root (dpkg --root) so that runs beside each other
-# and the machine's own /usr stay apart; with CI=true as root it is installed for real and
+#   4. the Debian packages (scripts/package-debian.sh): lintian, then all four installed with
+#      dpkg -i, the tool, the C program (pkg-config), the consumer (find_package) and the
+#      Python module used from them, and dpkg -r leaving nothing behind.
+# The packages are installed into a scratch root (dpkg --root) so that runs beside each other
+# and the machine's own /usr stay apart; with CI=true as root they are installed for real and
 # removed again. Ends with "library: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,9 +21,9 @@ jobs="$(nproc)"
 gen=()
 if command -v ninja >/dev/null; then gen=(-G Ninja); fi
 scratch="$(mktemp -d /tmp/plenq-library.XXXXXX)"
-system_package=""
+system_packages=""
 cleanup() {
-  if [ -n "$system_package" ]; then dpkg -r plenq-zorvik >/dev/null 2>&1 || true; fi
+  if [ -n "$system_packages" ]; then dpkg -r $system_packages >/dev/null 2>&1 || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -42,6 +44,7 @@ check() {  # check NAME COMMAND...: runs the command, counts and reports the out
 }
 
 sample="$root/samples/sample.rtf"
+version="$(sed -n 's/^project(plenq_zorvik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 # The library gives the conversion's bytes; the tool ends them with a line end.
 "$build/cli/plenq-zorvik" html "$sample" | perl -0777 -pe 's/\r?\n\z//' >"$scratch/expected.html"
 "$build/cli/plenq-zorvik" html --options +CR "$sample" | perl -0777 -pe 's/\r?\n\z//' \
@@ -61,7 +64,7 @@ exports_are_public() {
   local extra
   extra="$(nm -D --defined-only "$1" | c++filt | awk '{ $1 = ""; $2 = ""; print }' |
     sed 's/^ *//; s/@@PLENQ_1$//' |
-    grep -Ev '^PLENQ_1$|^plenq_(rtf_to_html|rtf_to_html5|rtf_to_text|code128|decompress_rtf|compress_rtf|deencapsulate|read_msg|free_message|free|version)$|^plenq::|^(typeinfo|typeinfo name|vtable) for plenq::(RunTimeError|FormatError)$' || true)"
+    grep -Ev '^PLENQ_1$|^plenq_(rtf_to_html|rtf_to_text|code128|free|version|compress_rtf|decompress_rtf|deencapsulate|read_msg|free_message)$|^plenq::|^(typeinfo|typeinfo name|vtable) for plenq::(RunTimeError|FormatError)$' || true)"
   [ -z "$extra" ] || { echo "unexpected exports:"; echo "$extra"; return 1; }
   nm -D --defined-only "$1" | grep -q ' T plenq_rtf_to_html@@PLENQ_1$'
 }
@@ -73,7 +76,34 @@ configure_consumer() {  # configure_consumer BUILD_DIR CMAKE_ARGS...
     cmake --build "$dir" -j"$jobs"
 }
 
-echo "== install tree"
+# c_program_works PKG_CONFIG_ENV...: the C test program built with the flags of a plain
+# `pkg-config --cflags --libs plenq_zorvik` (pkg-config run in the environment given), then run.
+c_program_works() {
+  local flags
+  flags="$(env "$@" pkg-config --cflags --libs plenq_zorvik)" &&
+    echo "flags: $flags" &&
+    cc -std=c11 -Wall -Wextra -Werror "$root/library/tests/c_api_test.c" -o "$scratch/c_api_test" \
+      $flags &&
+    env LD_LIBRARY_PATH="$(echo "$flags" | sed -n 's/.*-L\([^ ]*\).*/\1/p')" \
+      "$scratch/c_api_test" "$sample"
+}
+
+echo "== the static library alone (the default build)"
+static="$scratch/static"
+check "static build" bash -c "cmake -S '$root' -B '$scratch/static-build' ${gen[*]} \
+    -DCMAKE_BUILD_TYPE=Release -DPLENQ_BUILD_TESTS=OFF -DPLENQ_BUILD_PYTHON=OFF >/dev/null &&
+  cmake --build '$scratch/static-build' -j$jobs >/dev/null &&
+  cmake --install '$scratch/static-build' --prefix '$static' >/dev/null"
+static_lib="$(dirname "$(find "$static" -name 'libplenq.a' | head -n 1)")"
+check "only libplenq.a installed" bash -c "[ -f '$static_lib/libplenq.a' ] &&
+  [ -z \"\$(find '$static' -name 'libplenq.so*')\" ]"
+check "C program builds and runs (pkg-config, static)" c_program_works \
+  PKG_CONFIG_PATH="$static_lib/pkgconfig"
+check "consumer builds (find_package, static)" configure_consumer "$scratch/consumer-static" \
+  -DCMAKE_PREFIX_PATH="$static"
+check "consumer converts (find_package, static)" consumer_works "$scratch/consumer-static"
+
+echo "== the shared library"
 prefix="$scratch/prefix"
 check "cmake --install" cmake --install "$build" --prefix "$prefix"
 libdir="$(cd "$prefix" && dirname "$(find . -name 'libplenq.so.1' | head -n 1)")"
@@ -102,14 +132,11 @@ check "consumer builds (find_package)" configure_consumer "$scratch/consumer" \
 check "consumer converts (find_package)" consumer_works "$scratch/consumer"
 
 echo "== C program through pkg-config"
-export PKG_CONFIG_PATH="$libdir/pkgconfig"
 check "pkg-config knows the package" \
-  bash -c "pkg-config --modversion plenq_zorvik | grep -qx '$(sed -n 's/^project(plenq_zorvik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)'"
-check "C program builds (pkg-config)" bash -c \
-  "cc -std=c11 -Wall -Wextra -Werror '$root/library/tests/c_api_test.c' -o '$scratch/c_api_test' \
-     \$(pkg-config --cflags --libs plenq_zorvik)"
-check "C program runs (pkg-config)" env LD_LIBRARY_PATH="$libdir" "$scratch/c_api_test" "$sample"
-unset PKG_CONFIG_PATH
+  bash -c "PKG_CONFIG_PATH='$libdir/pkgconfig' pkg-config --modversion plenq_zorvik |
+    grep -qx '$version'"
+check "C program builds and runs (pkg-config, shared)" c_program_works \
+  PKG_CONFIG_PATH="$libdir/pkgconfig"
 
 echo "== examples/consumer through add_subdirectory"
 check "consumer builds (add_subdirectory)" configure_consumer "$scratch/subdir" \
@@ -118,46 +145,73 @@ check "consumer converts (add_subdirectory)" consumer_works "$scratch/subdir"
 check "no tests or tool built for the consumer" \
   bash -c "! find '$scratch/subdir' -name 'converter_tests' -o -name 'plenq-zorvik' | grep -q ."
 
-echo "== Debian package"
-check "cpack -G DEB" bash -c "cd '$build' && cpack -G DEB -B '$scratch/package'"
-deb="$(find "$scratch/package" -maxdepth 1 -name 'plenq-zorvik_*.deb' | head -n 1)"
-check "package contents" bash -c "dpkg-deb -c '$deb' > '$scratch/contents.txt' &&
-  grep -q './usr/bin/plenq-zorvik\$' '$scratch/contents.txt' &&
-  grep -q '/libplenq.so.1 ' '$scratch/contents.txt' &&
-  grep -q './usr/include/plenq/converter.h\$' '$scratch/contents.txt' &&
-  grep -q '/pkgconfig/plenq_zorvik.pc\$' '$scratch/contents.txt' &&
-  grep -q '/cmake/plenq_zorvik/plenq_zorvikConfig.cmake\$' '$scratch/contents.txt' &&
-  grep -q '/dist-packages/plenq/_plenq\.' '$scratch/contents.txt' &&
-  grep -q '/dist-packages/plenq/__init__\.pyi\$' '$scratch/contents.txt' &&
-  grep -q './usr/share/doc/plenq-zorvik/copyright\$' '$scratch/contents.txt' &&
-  { ! grep -q '/man/' '$scratch/contents.txt' || grep -q '/man1/plenq-zorvik.1' '$scratch/contents.txt'; }"
+echo "== Debian packages"
+packages="$scratch/packages"
+check "scripts/package-debian.sh" env PLENQ_DEB_BUILD="$scratch/deb-build" \
+  bash "$root/scripts/package-debian.sh" "$packages"
+names=(libplenq1 libplenq-dev plenq-zorvik python3-plenq)
+debs=()
+for name in "${names[@]}"; do debs+=("$(find "$packages" -name "${name}_*.deb" | head -n 1)"); done
+check "four packages" bash -c "[ \$(ls '$packages'/*.deb | wc -l) = 4 ] && ls ${debs[*]} >/dev/null"
+check "package contents" bash -c "
+  has() { dpkg-deb -c \"\$1\" | awk '{ print \$6 }' | grep -qE \"\$2\" || { echo \"\$1: no \$2\"; exit 1; }; }
+  has ${debs[0]} '^\./usr/lib/[a-z0-9_]+-linux-gnu[a-z]*/libplenq\.so\.1\.'
+  has ${debs[1]} '^\./usr/lib/[a-z0-9_]+-linux-gnu[a-z]*/libplenq\.a\$'
+  has ${debs[1]} '^\./usr/include/plenq/converter\.h\$'
+  has ${debs[1]} '/pkgconfig/plenq_zorvik\.pc\$'
+  has ${debs[1]} '/cmake/plenq_zorvik/plenq_zorvikConfig\.cmake\$'
+  has ${debs[2]} '^\./usr/bin/plenq-zorvik\$'
+  has ${debs[2]} '^\./usr/share/man/man1/plenq-zorvik\.1\.gz\$'
+  has ${debs[3]} '/dist-packages/plenq/_plenq\.'
+  has ${debs[3]} '/dist-packages/plenq/__init__\.pyi\$'
+  for deb in ${debs[*]}; do
+    name=\$(dpkg-deb -f \$deb Package)
+    has \$deb \"^\\./usr/share/doc/\$name/copyright\\\$\"
+    has \$deb \"^\\./usr/share/doc/\$name/changelog\\.Debian\\.gz\\\$\"
+  done
+  dpkg-deb -f ${debs[1]} Depends | grep -qx 'libplenq1 (= [0-9.]*-[0-9]*)'"
+if command -v lintian >/dev/null; then
+  # The one warning left: a package never uploaded to Debian closes no ITP bug.
+  check "lintian: no error, no warning" lintian --fail-on error,warning \
+    --suppress-tags initial-upload-closes-no-bugs "${debs[@]}"
+fi
 if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
   dest=""
-  check "dpkg -i" dpkg -i "$deb"
-  system_package=1
+  check "dpkg -i" dpkg -i "${debs[@]}"
+  system_packages="${names[*]}"
+  dpkg_root=()
 else
   dest="$scratch/root"
   mkdir -p "$dest/var/lib/dpkg/info" "$dest/var/lib/dpkg/updates"
   touch "$dest/var/lib/dpkg/status"
   # The scratch root has no record of the system's packages, so dependencies cannot be met.
-  check "dpkg -i (scratch root)" dpkg --root="$dest" --force-depends --force-not-root \
-    --force-script-chrootless --log=/dev/null -i "$deb"
+  dpkg_root=(--root="$dest" --force-depends --force-not-root --force-script-chrootless
+             --log=/dev/null)
+  check "dpkg -i (scratch root)" dpkg "${dpkg_root[@]}" -i "${debs[@]}"
 fi
+installed_files="$(dpkg "${dpkg_root[@]}" -L "${names[@]}" 2>/dev/null | sort -u)"
 installed_lib="$(dirname "$(find "$dest/usr/lib" -name 'libplenq.so.1' | head -n 1)")"
 run_installed() { env LD_LIBRARY_PATH="$installed_lib" "$@"; }
 check "installed plenq-zorvik --version" bash -c \
-  "LD_LIBRARY_PATH='$installed_lib' '$dest/usr/bin/plenq-zorvik' --version | grep -q '$(sed -n 's/^project(plenq_zorvik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)'"
+  "LD_LIBRARY_PATH='$installed_lib' '$dest/usr/bin/plenq-zorvik' --version | grep -q '$version'"
 check "installed plenq-zorvik converts" bash -c \
   "'$dest/usr/bin/plenq-zorvik' html '$sample' | cmp - <(cat '$scratch/expected.html'; echo)"
-check "consumer builds (package)" configure_consumer "$scratch/consumer-deb" \
+check "C program builds and runs (pkg-config, packages)" c_program_works \
+  PKG_CONFIG_PATH="$installed_lib/pkgconfig" ${dest:+PKG_CONFIG_SYSROOT_DIR="$dest"}
+check "consumer builds (packages)" configure_consumer "$scratch/consumer-deb" \
   -DCMAKE_PREFIX_PATH="${dest:-/}/usr" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
-check "consumer converts (package)" run_installed bash -c "$(declare -f consumer_works);
+check "consumer converts (packages)" run_installed bash -c "$(declare -f consumer_works);
   sample='$sample' scratch='$scratch' consumer_works '$scratch/consumer-deb'"
-check "Python module (package)" run_installed env \
+check "Python module (packages)" env \
   PYTHONPATH="$(dirname "$(find "$dest/usr/lib" -path '*dist-packages/plenq' | head -n 1)")" \
   /usr/bin/python3 -c "import plenq, sys
 html = plenq.rtf_to_html(open('$sample', 'rb').read())
 sys.exit(html != open('$scratch/expected.html', encoding='utf-8').read())"
+check "dpkg -r leaves nothing behind" bash -c "dpkg ${dpkg_root[*]} -r ${names[*]} >/dev/null &&
+  left=\$(echo '$installed_files' | while read -r f; do
+    [ -n \"\$f\" ] && [ -e \"$dest\$f\" ] && [ ! -d \"$dest\$f\" ] && echo \"\$f\"; done)
+  [ -z \"\$left\" ] || { echo \"left behind: \$left\"; exit 1; }"
+system_packages=""
 
 echo "library: $passed passed, $failed failed"
 [ "$failed" = 0 ]

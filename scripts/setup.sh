@@ -37,6 +37,9 @@ packages+=(python3-olefile)
 packages+=(python3-dask python3-distributed)
 # The html5 pages opened in a browser: Debian's chromium, headless.
 packages+=(chromium)
+# The packages: lintian checks the Debian ones; the Python package is built with
+# python3-build and tried in virtual environments (python3-venv).
+packages+=(lintian python3-build python3-venv)
 # The fuzz programs: clang with libFuzzer.
 packages+=(clang libclang-rt-dev)
 if [ "$want_bench" = 1 ]; then

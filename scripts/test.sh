@@ -18,6 +18,9 @@ ctest --test-dir build -j"$jobs" --output-on-failure
 echo "== the library installed, packaged and used from other projects"
 bash scripts/library-tests.sh build
 
+echo "== the Python package built, installed and tested with every CPython 3.9+ here"
+bash scripts/wheel-tests.sh
+
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENQ_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
