@@ -59,12 +59,15 @@ consumer_works() {
     grep -qx 'rtf2html: error 6: Overflow' "$scratch/err.txt"
 }
 
-# The list of exported symbols: the C functions, the plenq C++ API, nothing else.
+# The list of exported symbols: the C functions of plenq.h, the plenq C++ API, nothing else.
 exports_are_public() {
-  local extra
+  local extra c_functions
+  c_functions="$(grep -oE '\bplenq_[a-z0-9_]+ *\(' "$root/include/plenq/plenq.h" | tr -d ' (' |
+    sort -u | paste -sd'|')"
   extra="$(nm -D --defined-only "$1" | c++filt | awk '{ $1 = ""; $2 = ""; print }' |
     sed 's/^ *//; s/@@PLENQ_1$//' |
-    grep -Ev '^PLENQ_1$|^plenq_(rtf_to_html|rtf_to_text|code128|free|version|compress_rtf|decompress_rtf|deencapsulate|read_msg|free_message)$|^plenq::|^(typeinfo|typeinfo name|vtable) for plenq::(RunTimeError|FormatError)$' || true)"
+    grep -Ev "^PLENQ_1\$|^($c_functions)\$|^plenq::|^(typeinfo|typeinfo name|vtable) for plenq::[A-Za-z]+Error\$" ||
+    true)"
   [ -z "$extra" ] || { echo "unexpected exports:"; echo "$extra"; return 1; }
   nm -D --defined-only "$1" | grep -q ' T plenq_rtf_to_html@@PLENQ_1$'
 }

@@ -96,8 +96,9 @@ def _build_module(build_dir, config_settings):
         # A user's compiler may warn where the project's does not.
         "-DPLENQ_WERROR=OFF", "-DPLENQ_PYTHON_REQUIRED=ON",
     ]
-    command += ["-DBUILD_SHARED_LIBS=OFF", "-DPLENQ_BUILD_TESTS=OFF", "-DPLENQ_BUILD_CLI=OFF",
-                "-DPLENQ_INSTALL=OFF", "-DPLENQ_BUILD_PYTHON=ON"]
+    # The tool's folder stays in: the module shares its file handling.
+    command += ["-DBUILD_SHARED_LIBS=OFF", "-DPLENQ_BUILD_TESTS=OFF", "-DPLENQ_INSTALL=OFF",
+                "-DPLENQ_BUILD_PYTHON=ON"]
     if shutil.which("ninja") and not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
         command += ["-G", "Ninja"]
     command += shlex.split(_setting(config_settings, "cmake-args") or "")
