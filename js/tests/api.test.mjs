@@ -31,6 +31,14 @@ test('both entries are one API: ready, version, functions, named exports', async
     for (const file of ['LICENSE', 'README.md', 'index.cjs', 'index.d.ts', 'index.mjs']) {
         assert.ok(files.includes(file), file);
     }
+    // The declarations name what the entries export, and the default export's members.
+    const types = fs.readFileSync(path.join(app, 'node_modules/plenq/index.d.ts'), 'utf8');
+    const declared = [...types.matchAll(/^export (?:function|const|class) (\w+)/gm)].map((m) => m[1]);
+    assert.deepEqual(declared.sort(), Object.keys(esm).filter((k) => k !== 'default').sort());
+    const members = types.slice(types.indexOf('export interface Plenq'));
+    for (const key of Object.keys(plenq).filter((k) => k !== 'default')) {
+        assert.match(members, new RegExp(`\\b${key}[?]?:`), key);
+    }
 });
 
 test('a string is text; bytes are Windows-1252 unless read as UTF-8', () => {
