@@ -50,6 +50,22 @@ char* CopyOut(const std::string& text) {
     return buffer;
 }
 
+// Runs `work` (which reports its own status and returns it); an exception becomes its error.
+template <typename Work>
+int Guarded(plenq_error* error, Work&& work) {
+    try {
+        return work();
+    } catch (const plenq::FormatError& e) {
+        return ReportDetail(error, e);
+    } catch (const plenq::RunTimeError& e) {
+        return Report(error, e.number());
+    } catch (const std::bad_alloc&) {
+        return Report(error, plenq::kOutOfMemory);
+    } catch (...) {
+        return Report(error, plenq::kInternalError);
+    }
+}
+
 // Runs `convert` (which returns the result as a std::string) when the arguments are valid and
 // hands the result over in a buffer of malloc, NUL-terminated.
 template <typename Convert>
@@ -63,7 +79,7 @@ int Deliver(bool valid, char** out, size_t* out_size, plenq_error* error, Conver
     if (!valid || out == nullptr) {
         return Report(error, plenq::kInvalidProcedureCall);
     }
-    try {
+    return Guarded(error, [&] {
         const std::string result = convert();
         char* buffer = CopyOut(result);
         if (buffer == nullptr) {
@@ -74,15 +90,7 @@ int Deliver(bool valid, char** out, size_t* out_size, plenq_error* error, Conver
             *out_size = result.size();
         }
         return Report(error, 0);
-    } catch (const plenq::FormatError& e) {
-        return ReportDetail(error, e);
-    } catch (const plenq::RunTimeError& e) {
-        return Report(error, e.number());
-    } catch (const std::bad_alloc&) {
-        return Report(error, plenq::kOutOfMemory);
-    } catch (...) {
-        return Report(error, plenq::kInternalError);
-    }
+    });
 }
 
 bool ValidInput(const char* data, size_t size) {
@@ -220,7 +228,7 @@ int plenq_read_msg(const char* file, size_t file_size, int flags, plenq_message*
         (flags & ~(PLENQ_LENIENT | PLENQ_EMBEDDED)) != 0) {
         return Report(error, plenq::kInvalidProcedureCall);
     }
-    try {
+    return Guarded(error, [&] {
         plenq::MessageOptions options;
         options.lenient = (flags & PLENQ_LENIENT) != 0;
         options.embedded = (flags & PLENQ_EMBEDDED) != 0;
@@ -235,15 +243,7 @@ int plenq_read_msg(const char* file, size_t file_size, int flags, plenq_message*
         }
         *message = out;
         return Report(error, 0);
-    } catch (const plenq::FormatError& e) {
-        return ReportDetail(error, e);
-    } catch (const plenq::RunTimeError& e) {
-        return Report(error, e.number());
-    } catch (const std::bad_alloc&) {
-        return Report(error, plenq::kOutOfMemory);
-    } catch (...) {
-        return Report(error, plenq::kInternalError);
-    }
+    });
 }
 
 void plenq_free_message(plenq_message* message) {
