@@ -205,6 +205,8 @@ MailRtf ReadMailRtf(std::string_view bytes, const ConversionSettings& settings, 
         MessageOptions options;
         options.lenient = settings.lenient;
         options.embedded = settings.embedded;
+        // The text of a message is PR_BODY where it has one: its RTF need not be read.
+        options.textOnly = settings.target == Target::kText;
         mail.message = ReadMessage(bytes, options);
         mail.isMessage = true;
         mail.rtf = std::move(mail.message.rtf);

@@ -246,7 +246,9 @@ class MessageReader {
         }
         std::optional<std::string> plain = StringProperty(storage, 0x1000, stringPage);
 
-        if (auto compressed = storage.Stream(PropertyName(0x10090102))) {
+        if (options_.textOnly && plain) {
+            body.kind = BodyKind::kText;
+        } else if (auto compressed = storage.Stream(PropertyName(0x10090102))) {
             body.rtf = DecompressRtf(*compressed, options_.lenient);
             Deencapsulated found = Deencapsulate(body.rtf);
             switch (found.kind) {

@@ -92,6 +92,10 @@ struct MessageBody {
 struct MessageOptions {
     bool embedded = false;  // read attached messages too (to any depth, within limits)
     bool lenient = false;   // take a compressed RTF body despite a header fault
+    // Only `text` (and the subject) is wanted: of a message with PR_BODY, the compressed RTF
+    // and PR_HTML are not read (`kind` is then kText and `rtf` and `html` stay empty), so that
+    // a fault of the RTF cannot keep its text from being read.
+    bool textOnly = false;
 };
 
 // The body of an Outlook message file. Raises FormatError when the compound file is corrupt,

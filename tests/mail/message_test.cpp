@@ -188,6 +188,14 @@ TEST(Message, DamagedFiles) {
     MessageOptions lenient;
     lenient.lenient = true;
     EXPECT_EQ(ReadMessage(crcFile, lenient).kind, BodyKind::kRtf);
+    // Only the text wanted: PR_BODY is read, the broken RTF beside it is not.
+    const std::string withBody = CompoundWriter::Write(
+        {Top(32), Stream("__substg1.0_10090102", wrongCrc), Stream("__substg1.0_1000001E", "b")});
+    MessageOptions textOnly;
+    textOnly.textOnly = true;
+    EXPECT_EQ(ReadMessage(withBody, textOnly).text, "b");
+    EXPECT_NE(ErrorOf(withBody).find("CRC is"), std::string::npos);
+    EXPECT_NE(ErrorOf(crcFile, textOnly).find("CRC is"), std::string::npos);
 }
 
 TEST(Message, HugeDeclaredSizesAndLoopingTrees) {
