@@ -3,9 +3,12 @@
 // hexadecimal) and the fixed-length ones in __properties_version1.0. Attachments are storages
 // __attach_version1.0_#N; an attached message is the storage __substg1.0_3701000D in one.
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <plenq/mail.h>
 #include <plenq/plaintext.h>
