@@ -66,7 +66,9 @@ def sample_tree(root):
     return src
 
 
-class ConvertFile(unittest.TestCase):
+class InScratch(unittest.TestCase):
+    """A test with a scratch folder, self.root."""
+
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory()
         self.root = pathlib.Path(self.scratch.name)
@@ -74,6 +76,8 @@ class ConvertFile(unittest.TestCase):
     def tearDown(self):
         self.scratch.cleanup()
 
+
+class ConvertFile(InScratch):
     def test_late_error_and_outputs_that_are_not_files(self):
         # An overflowing parameter after a megabyte of text: nothing reaches a FIFO before the
         # error is known, and a FIFO given as dst stays a FIFO; a file of the document's name
@@ -191,14 +195,7 @@ class ConvertFile(unittest.TestCase):
             plenq.convert_tree(src, self.root / "out")
 
 
-class ConvertTree(unittest.TestCase):
-    def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory()
-        self.root = pathlib.Path(self.scratch.name)
-
-    def tearDown(self):
-        self.scratch.cleanup()
-
+class ConvertTree(InScratch):
     @unittest.skipUnless(TOOL, "PLENQ_CLI does not name the tool")
     def test_records_and_outputs_are_those_of_the_tool(self):
         src = sample_tree(self.root)
