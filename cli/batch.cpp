@@ -59,7 +59,6 @@ class Batch {
           settings_(settings),
           failFast_(failFast),
           records_(jobs.size()),
-          finished_(jobs.size(), 0),
           order_(jobs.size()),
           showProgress_(showProgress),
           report_(report),
@@ -132,8 +131,7 @@ class Batch {
                 ++counts_.skipped;
             }
             status_ = Worse(status_, status);
-            records_[index] = std::move(record);
-            finished_[index] = 1;
+            records_[index] = std::make_unique<JobRecord>(std::move(record));
             Report(0);
         }
     }
@@ -142,8 +140,9 @@ class Batch {
     // predecessors are all reported; from `skipBefore` on, unfinished jobs are passed over
     // instead of waited for (and reported as not started).
     void Report(size_t skipBefore) {
-        while (reported_ < records_.size() && (finished_[reported_] || reported_ < skipBefore)) {
-            JobRecord& done = records_[reported_];
+        const JobRecord notStarted;
+        while (reported_ < records_.size() && (records_[reported_] || reported_ < skipBefore)) {
+            const JobRecord& done = records_[reported_] ? *records_[reported_] : notStarted;
             if (!done.messages.empty()) {
                 line_.Clear();
                 std::fputs(done.messages.c_str(), stderr);
@@ -154,8 +153,7 @@ class Batch {
             if (report_ != nullptr && reportOk_) {
                 reportOk_ = (*report_)(ReportLine(jobs_[reported_], done));
             }
-            done = JobRecord();
-            ++reported_;
+            records_[reported_++].reset();
         }
     }
 
@@ -188,8 +186,9 @@ class Batch {
     const std::vector<Job>& jobs_;
     const JobSettings& settings_;
     const bool failFast_;
-    std::vector<JobRecord> records_;  // each emptied once reported
-    std::vector<char> finished_;
+    // The records of the jobs finished and not yet reported, in the order of the jobs: only
+    // those ahead of a job still running are held.
+    std::vector<std::unique_ptr<JobRecord>> records_;
     std::vector<size_t> order_;  // the jobs in the order they are started
     const bool showProgress_;
     const PieceWriter* report_;
