@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -102,6 +104,15 @@ struct DocumentSettings {
     // Above this many steps the code-list operations give up with CodeListWorkExceeded (set
     // by tests, so that a cost growing faster than the document fails at once).
     uint64_t lCodeListStepLimit = UINT64_MAX;
+    // Set by another thread to end the conversion early with ConversionStopped; null when
+    // nothing can stop it.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// Raised by a conversion whose stop was set.
+class ConversionStopped : public std::runtime_error {
+  public:
+    ConversionStopped() : std::runtime_error("conversion stopped") {}
 };
 
 // The code page of font number n: of the entries read in order, else of the further ones,
@@ -118,10 +129,12 @@ const EscapeCodePage& FontCodePageOf(const DocumentSettings<Unit>& settings, int
 }
 
 // The limit of code-list steps for the conversions of the calling thread, and the steps of its
-// last conversion in one pass: what tests hold to the size of the input.
+// last conversion in one pass: what tests hold to the size of the input. A stop set here is
+// the stop of the thread's conversions (DocumentSettings::stop).
 struct ConversionLimits {
     uint64_t lCodeListStepLimit = UINT64_MAX;
     uint64_t lCodeListWork = 0;
+    const std::atomic<bool>* stop = nullptr;
 };
 ConversionLimits& ThreadConversionLimits();
 inline uint64_t CodeListWork(const ConversionLimits& limits) {

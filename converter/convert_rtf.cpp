@@ -34,6 +34,7 @@ DocumentSettings<Unit> SettingsOf(const HtmlOptions& options) {
     }
     DocumentSettings<Unit> settings;
     settings.lCodeListStepLimit = ThreadConversionLimits().lCodeListStepLimit;
+    settings.stop = ThreadConversionLimits().stop;
     settings.bCR = options.line_breaks;
     settings.iDefaultSize = static_cast<int16_t>(options.default_font_size);
     settings.bUseFaces = options.font_faces;

@@ -47,7 +47,11 @@ template <class Unit, class Stops>
 bool RunWordLoop(DocumentRun<Unit>& run, Stops& stops) {
     ConversionState<Unit>& st = run.st;
     LineCursor<Unit>& line = st.strLine;
-    for (;;) {
+    const std::atomic<bool>* stop = st.settings->stop;
+    for (uint32_t words = 0;; ++words) {
+        if (stop != nullptr && words % 4096 == 0 && stop->load(std::memory_order_relaxed)) {
+            throw ConversionStopped();
+        }
         if constexpr (requires { stops.Flush(run); }) {
             stops.Flush(run);  // stops that only hand out the HTML written so far, anywhere
         } else if constexpr (!std::is_same_v<Stops, NoStops>) {

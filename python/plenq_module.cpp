@@ -4,8 +4,14 @@
 // Conversions run without the interpreter lock, so threads convert in parallel.
 #include <pybind11/pybind11.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <plenq/barcode.h>
 #include <plenq/converter.h>
@@ -17,6 +23,7 @@
 #include "cli/files.h"
 #include "cli/job.h"
 #include "cli/plan.h"
+#include "converter/conversion_state.h"
 
 namespace py = pybind11;
 
@@ -128,6 +135,56 @@ plenq::cli::Target TargetFrom(const std::string& name) {
     return plenq::cli::Target::kText;
 }
 
+// From this size on a document is converted on a thread of its own while the calling thread
+// waits for it and for Ctrl+C: an interrupt stops the conversion, and KeyboardInterrupt is
+// raised at once, with no thread left running.
+constexpr size_t kInterruptibleSize = 1u << 20;
+
+template <class Convert>
+std::string ConvertInterruptibly(size_t size, const Convert& convert) {
+    py::gil_scoped_release unlocked;
+    if (size < kInterruptibleSize) {
+        return convert();
+    }
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::string result;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        plenq::converter::ThreadConversionLimits().stop = &stop;
+        try {
+            result = convert();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        plenq::converter::ThreadConversionLimits().stop = nullptr;
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_all();
+    });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; })) {
+                break;
+            }
+        }
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) {
+            stop = true;
+            worker.join();
+            throw py::error_already_set();
+        }
+    }
+    worker.join();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return result;
+}
+
 py::bytes Bytes(const std::string& text) {
     return py::bytes(text.data(), text.size());
 }
@@ -151,14 +208,12 @@ PYBIND11_MODULE(_plenq, m) {
         "rtf_to_html",
         [](const py::object& data, const std::string& options, unsigned threads, bool utf8) {
             const Document document = ReadDocument(data, utf8);
-            std::string html;
-            {
-                py::gil_scoped_release unlocked;
+            const std::string html = ConvertInterruptibly(document.bytes.size(), [&] {
                 plenq::HtmlOptions parsed = plenq::ParseHtmlOptions(options);
                 parsed.threads = threads;
-                html = document.utf8 ? plenq::ConvertRtfToHtmlFromUtf8(document.bytes, parsed)
+                return document.utf8 ? plenq::ConvertRtfToHtmlFromUtf8(document.bytes, parsed)
                                      : plenq::ConvertRtfToHtml(document.bytes, parsed);
-            }
+            });
             return py::str(html);
         },
         py::arg("data"), py::arg("options"), py::arg("threads"), py::arg("utf8"));
