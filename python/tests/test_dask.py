@@ -16,10 +16,10 @@ from test_files import (BAD, GOOD, TOOL, leftovers, sample_tree, tool_report, tr
 try:
     import dask
     import distributed
-
-    import plenq.dask
 except ImportError:  # Dask is optional
     distributed = None
+else:
+    import plenq.dask
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
