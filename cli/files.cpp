@@ -400,14 +400,9 @@ WriteResult RenameWithoutReplacing(const fs::path& from, const fs::path& to, int
     return WriteResult::kFailed;
 }
 
-// Writes the pieces into the existing `target` as it is, for outputs that are not files to
-// replace: devices, FIFOs and sockets take the output as it comes.
-WriteResult WriteThrough(const fs::path& target, const Producer& produce, std::string& reason) {
-    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = ErrnoText(errno);
-        return WriteResult::kFailed;
-    }
+// Writes what `produce` makes to `fd` and closes it; returns 0 or the first error. An exception
+// from `produce` closes `fd`, removes `created` (when given) and goes on to the caller.
+int ProduceInto(int fd, const Producer& produce, const fs::path* created) {
     int error = 0;
     try {
         produce([&](std::string_view piece) {
@@ -418,11 +413,26 @@ WriteResult WriteThrough(const fs::path& target, const Producer& produce, std::s
         });
     } catch (...) {
         close(fd);
+        if (created != nullptr) {
+            unlink(created->c_str());
+        }
         throw;
     }
     if (close(fd) != 0 && error == 0) {
         error = errno;
     }
+    return error;
+}
+
+// Writes the pieces into the existing `target` as it is, for outputs that are not files to
+// replace: devices, FIFOs and sockets take the output as it comes.
+WriteResult WriteThrough(const fs::path& target, const Producer& produce, std::string& reason) {
+    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = ErrnoText(errno);
+        return WriteResult::kFailed;
+    }
+    const int error = ProduceInto(fd, produce, nullptr);
     if (error != 0) {
         reason = ErrnoText(error);
         return WriteResult::kFailed;
@@ -563,22 +573,7 @@ WriteResult WriteFileReplacing(const std::string& target, const Producer& produc
         reason = ErrnoText(errno);
         return WriteResult::kFailed;
     }
-    int error = 0;
-    try {
-        produce([&](std::string_view piece) {
-            if (error == 0 && !WriteAll(fd, piece)) {
-                error = errno;
-            }
-            return error == 0;
-        });
-    } catch (...) {
-        close(fd);
-        unlink(temp.c_str());
-        throw;
-    }
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
-    }
+    int error = ProduceInto(fd, produce, &temp);
     WriteResult result = WriteResult::kFailed;
     if (error == 0) {
         if (replace) {
