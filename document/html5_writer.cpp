@@ -179,6 +179,7 @@ struct Element {
 struct OpenList {
     int key;
     ListStyle style;
+    int level;
 };
 
 // The lists open in one container (the body, a cell, a note): one per level, each with an
@@ -668,27 +669,22 @@ struct Html5Writer::Impl {
     void WriteListItem(const Paragraph& p, ListState& lists) {
         const ListMark& m = p.list;
         const size_t level = static_cast<size_t>(std::clamp(m.level, 0, 8));
-        // Lists of another key end here, and so do deeper levels and a level whose kind changes.
+        // Lists of another key end here, and so do deeper levels and a level whose kind
+        // changes. A level opens its list inside the item of the level above when there is
+        // one; a level whose parents are not open stands on its own.
         size_t keep = 0;
-        while (keep < lists.open.size() && keep <= level && lists.open[keep].key == m.key &&
-               (keep < level || lists.open[keep].style == m.style)) {
+        while (keep < lists.open.size() && lists.open[keep].key == m.key &&
+               (lists.open[keep].level < static_cast<int>(level) ||
+                (lists.open[keep].level == static_cast<int>(level) &&
+                 lists.open[keep].style == m.style))) {
             ++keep;
         }
         CloseLists(lists, keep);
-        if (lists.open.size() == level + 1) {
+        if (!lists.open.empty() && lists.open.back().level == static_cast<int>(level)) {
             out += "</li>\n";
         } else {
-            while (lists.open.size() < level + 1) {
-                // A level skipped over gets an item without a marker to hold the deeper list.
-                const bool mine = lists.open.size() == level;
-                const ListStyle style = mine ? m.style : ListStyle::kBullet;
-                OpenList(m.key, static_cast<int>(lists.open.size()), style, mine ? m.start : 1,
-                         mine && m.own_number);
-                lists.open.push_back({m.key, style});
-                if (!mine) {
-                    out += "<li style=\"list-style-type:none\">";
-                }
-            }
+            OpenList(m.key, static_cast<int>(level), m.style, m.start, m.own_number);
+            lists.open.push_back({m.key, m.style, static_cast<int>(level)});
         }
         // Numbering of deeper levels restarts after an item of this one.
         ++numbered[{m.key, static_cast<int>(level)}];

@@ -71,7 +71,7 @@ struct ParagraphFormat {
     int32_t table_level = 0;  // \itap
     int32_t style = 0;
     int32_t outline = -1;  // \outlinelevel, -1 for none
-    int32_t list = 0;      // \ls
+    int32_t list = -1;     // \ls, -1 for none
     int32_t list_level = 0;
     // The older numbering (\pn): 0 none, otherwise its level + 1; bullet or numbered.
     int8_t pn_level = 0;

@@ -809,6 +809,10 @@ std::string LinkTarget(std::string_view instruction) {
             return {};
         }
     }
+    if (url.starts_with('#')) {
+        anchor = url.substr(1);  // a place in the document, written as a URL
+        url.clear();
+    }
     if (url.empty()) {
         return anchor.empty() || anchor.size() >= kMaxHref ? std::string() : "#" + AnchorId(anchor);
     }
@@ -2232,8 +2236,9 @@ class Reader {
         } else if (f.style > 0 && static_cast<size_t>(f.style) < styles_.size()) {
             p.heading = styles_[static_cast<size_t>(f.style)].heading;
         }
-        if (f.list > 0) {
-            p.list.key = f.list;
+        // \ls0 is a list where the document defines it (some writers count from 0).
+        if (f.list > 0 || (f.list == 0 && overrides_.contains(0))) {
+            p.list.key = f.list + 1;
             p.list.level = f.list_level;
             MarkOfListText(p.list);
             const auto o = overrides_.find(f.list);

@@ -94,7 +94,11 @@ TEST(Html5, Constructs) {
           "<ol start=\"5\" type=\"a\"><li>z</li>"}},
         {"deep level without parents",
          Doc(kLists + "\\pard\\ls1\\ilvl1 deep\\par"),
-         {"<ul><li style=\"list-style-type:none\"><ol><li>deep</li>"}},
+         {"<ol><li>deep</li>\n</ol>"}},
+        {"list zero where the document defines it",
+         Doc("{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls0}}"
+             "\\pard\\ls0 a\\par\\pard\\ls0 b\\par"),
+         {"<ul><li>a</li>\n<li>b</li>\n</ul>"}},
         {"older bullets",
          Doc("\\pard{\\pntext \\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb \\'b7}}a\\par"
              "\\pard{\\pntext \\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb \\'b7}}b\\par"),
@@ -142,10 +146,11 @@ TEST(Html5, Constructs) {
              "site}} "
              "{\\field{\\*\\fldinst HYPERLINK \"mailto:a@b.c\"}{\\fldrslt mail}} "
              "{\\field{\\*\\fldinst HYPERLINK \"FTP://f.org\"}{\\fldrslt ftp}} "
+             "{\\field{\\*\\fldinst HYPERLINK \"#top\"}{\\fldrslt up}} "
              "{\\field{\\*\\fldinst HYPERLINK \\\\l \"Sec One\"}{\\fldrslt{\\b in} page}}"
              "{\\*\\bkmkstart Sec One}target{\\*\\bkmkend Sec One}\\par"),
          {"<a href=\"https://example.com/a%20b?x=1&amp;y=2\">site</a>",
-          "<a href=\"mailto:a@b.c\">mail</a>", "<a href=\"FTP://f.org\">ftp</a>",
+          "<a href=\"mailto:a@b.c\">mail</a>", "<a href=\"FTP://f.org\">ftp</a>", "<a href=\"#top\">up</a>",
           "<a href=\"#Sec_One\"><strong>in</strong> page</a>",
           "<span id=\"Sec_One\"></span>target"}},
         {"links refused",
