@@ -52,6 +52,7 @@ enum class Dest : uint8_t {
     kBookmark,
     kPn,
     kListText,
+    kShape,  // a shape's instructions: no text, but its picture and its text box
 };
 
 // What a control word does.
@@ -79,6 +80,9 @@ enum class W : uint8_t {
     kBkmkStart,
     kPn,
     kNestTableProps,
+    kShpInst,
+    kShpTxt,
+    kShpRslt,
     kListText,
     // characters
     kChar,
@@ -401,7 +405,10 @@ constexpr Keyword kKeywords[] = {
     {"sb", W::kSb},
     {"scaps", W::kScaps},
     {"sect", W::kSect},
+    {"shpinst", W::kShpInst},
     {"shppict", W::kShpPict},
+    {"shprslt", W::kShpRslt},
+    {"shptxt", W::kShpTxt},
     {"sl", W::kSl},
     {"slmult", W::kSlMult},
     {"strike", W::kStrike},
@@ -1213,8 +1220,34 @@ class Reader {
                 EnterDest(Dest::kListText);
                 list_text_.clear();
                 break;
+            case W::kShpInst:
+                if (s.dest != Dest::kBody || flows_.size() > 1) {
+                    return SkipGroup(pos);
+                }
+                EnterDest(Dest::kShape);
+                shape_content_ = false;
+                break;
+            case W::kShpTxt:
+                if (s.dest != Dest::kShape) {
+                    return SkipGroup(pos);
+                }
+                // A text box: its text stands where the shape is anchored.
+                EnterDest(Dest::kBody);
+                shape_content_ = true;
+                break;
+            case W::kShpRslt:
+                // What a reader that knows no shapes shows instead: only when the shape gave
+                // nothing of its own.
+                if (shape_content_) {
+                    shape_content_ = false;
+                    return SkipGroup(pos);
+                }
+                break;
             case W::kPict:
-                if (s.dest != Dest::kBody || chr.hidden || options_images_none_) {
+                if (s.dest == Dest::kShape && !chr.hidden) {
+                    shape_content_ = true;
+                    s.dest = Dest::kBody;
+                } else if (s.dest != Dest::kBody || chr.hidden || options_images_none_) {
                     return SkipGroup(pos);
                 }
                 EnterDest(Dest::kPicture);
@@ -2475,6 +2508,7 @@ class Reader {
     bool metafile_ = false;
     ShapePicture shape_;
     bool shape_placed_ = false;
+    bool shape_content_ = false;  // the shape being read gave a picture or a text box
     std::string bookmark_;
     std::string list_text_;  // the marker of the paragraph's list item
     std::unordered_set<std::string> anchors_;

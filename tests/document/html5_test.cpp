@@ -188,6 +188,17 @@ TEST(Html5, Constructs) {
          Doc("{\\*\\shppict{\\pict\\emfblip 0102}}{\\nonshppict{\\pict\\pngblip " + kPng +
              "}}\\par"),
          {"<p><img src=\"data:image/png;base64," + kPngBase64 + "\" alt=\"\"></p>"}},
+        {"shape picture, its result left out",
+         Doc("{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + kPng +
+             "}}}}{\\shprslt{\\pict\\wmetafile8 0102}}}\\par"),
+         {"<p><img src=\"data:image/png;base64," + kPngBase64 + "\" alt=\"\"></p>"},
+         {"pib", "<img alt"}},
+        {"text box once",
+         Doc("{\\shp{\\*\\shpinst{\\sp{\\sn fFilled}{\\sv 0}}{\\shptxt boxed}}"
+             "{\\shprslt boxed again}}\\par{\\shp{\\*\\shpinst{\\sp{\\sn f}{\\sv 1}}}"
+             "{\\shprslt fallback}}\\par"),
+         {"<p>boxed</p>", "<p>fallback</p>"},
+         {"again", "fFilled"}},
         {"broken hex",
          Doc("{\\pict\\pngblip 89504e47zz\"><script>}\\par"),
          {"<p><img alt=\"\"></p>"},
