@@ -246,15 +246,18 @@ std::string MailText(std::string_view bytes, const ConversionSettings& settings)
 
 }  // namespace
 
-bool ConvertMailHtml5(std::string_view bytes, const ConversionSettings& settings,
-                      const std::string& title, const std::string& output,
-                      const std::function<bool(std::string_view)>& write) {
-    MailRtf mail = ReadMailRtf(bytes, settings, false);
-    const MessageBody& message = mail.message;
-    const std::string& pageTitle = message.subject.empty() ? title : message.subject;
+namespace {
+
+// The HTML5 of one message's body (its RTF in `rtf`) or of a compressed stream's RTF; see
+// ConvertMailHtml5.
+bool BodyHtml5(const std::string& rtf, const MessageBody* message,
+               const ConversionSettings& settings, const std::string& title,
+               const std::string& output, const std::function<bool(std::string_view)>& write) {
+    const std::string& pageTitle =
+        message == nullptr || message->subject.empty() ? title : message->subject;
     std::string text;
-    if (!mail.rtf.empty()) {
-        Deencapsulated found = Deencapsulate(mail.rtf);
+    if (!rtf.empty()) {
+        Deencapsulated found = Deencapsulate(rtf);
         if (found.kind == Encapsulation::kHtml) {
             write(found.content);
             return true;
@@ -263,15 +266,15 @@ bool ConvertMailHtml5(std::string_view bytes, const ConversionSettings& settings
             // A native RTF body: its bytes are in the document's own code pages.
             ConversionSettings rtfSettings = settings;
             rtfSettings.encoding = InputEncoding::kWindows1252;
-            ConvertDocumentHtml5(mail.rtf, rtfSettings, pageTitle, output, write);
+            ConvertDocumentHtml5(rtf, rtfSettings, pageTitle, output, write);
             return false;
         }
-        text = mail.isMessage && !message.text.empty() ? message.text : found.content;
-    } else if (message.kind == BodyKind::kHtml) {
-        write(message.html);
+        text = message != nullptr && !message->text.empty() ? message->text : found.content;
+    } else if (message != nullptr && message->kind == BodyKind::kHtml) {
+        write(message->html);
         return true;
-    } else {
-        text = message.text;
+    } else if (message != nullptr) {
+        text = message->text;
     }
     std::string html = settings.standalone ? PageStart(pageTitle) : std::string();
     html += "<pre>";
@@ -282,6 +285,52 @@ bool ConvertMailHtml5(std::string_view bytes, const ConversionSettings& settings
     }
     write(html);
     return false;
+}
+
+void CollectAttached(const MessageBody& body, std::vector<const MessageBody*>& all) {
+    for (const MessageBody& inner : body.embedded) {
+        all.push_back(&inner);
+        CollectAttached(inner, all);
+    }
+}
+
+}  // namespace
+
+bool ConvertMailHtml5(std::string_view bytes, const ConversionSettings& settings,
+                      const std::string& title, const std::string& output,
+                      const std::function<bool(std::string_view)>& write) {
+    const MailRtf mail = ReadMailRtf(bytes, settings, false);
+    return BodyHtml5(mail.rtf, mail.isMessage ? &mail.message : nullptr, settings, title, output,
+                     write);
+}
+
+std::vector<WholeResult> AttachedResults(std::string_view bytes, const ConversionSettings& settings,
+                                         const std::string& output) {
+    std::vector<WholeResult> results;
+    if (!IsCompoundFile(bytes)) {
+        return results;
+    }
+    const MailRtf mail = ReadMailRtf(bytes, settings, false);
+    std::vector<const MessageBody*> attached;
+    CollectAttached(mail.message, attached);
+    for (const MessageBody* inner : attached) {
+        if (settings.target == Target::kHtml5) {
+            WholeResult result{std::string(), ".html"};
+            BodyHtml5(inner->rtf, inner, settings, inner->subject, output,
+                      [&result](std::string_view piece) {
+                          result.bytes.append(piece);
+                          return true;
+                      });
+            results.push_back(std::move(result));
+        } else {
+            Deencapsulated found = Deencapsulate(inner->rtf);
+            if (found.kind != Encapsulation::kNone) {
+                results.push_back({std::move(found.content),
+                                   found.kind == Encapsulation::kHtml ? ".html" : ".txt"});
+            }
+        }
+    }
+    return results;
 }
 
 bool IsMailInput(std::string_view bytes) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plenq::cli {
 
@@ -87,6 +88,12 @@ struct WholeResult {
     const char* extension;
 };
 WholeResult ConvertWhole(std::string_view bytes, const ConversionSettings& settings);
+
+// With --embedded, for html5 and deencapsulate: the results of the messages attached to a
+// message (to any depth, depth first) as the command gives them for a message; for
+// deencapsulate those that encapsulate nothing are left out. Empty for other input.
+std::vector<WholeResult> AttachedResults(std::string_view bytes, const ConversionSettings& settings,
+                                         const std::string& output);
 
 // What comes before and after the fragment in a standalone page titled `title` (UTF-8).
 std::string PageStart(std::string_view title);

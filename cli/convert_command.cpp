@@ -215,6 +215,10 @@ int RunConvert(Target target, const Args& args) {
     if (target == Target::kText) {
         app->add_flag("--embedded", options.conversion.embedded,
                       "of a message, the text of its attached messages too");
+    } else if (html5 || target == Target::kDeencapsulate) {
+        app->add_flag("--embedded", options.conversion.embedded,
+                      "of a message, also its attached messages' results, beside the output as "
+                      "NAME.attached-N.html (or .txt); needs -o or --out-dir");
     }
     if (html) {
         app->add_option("--options", options.conversion.options, "conversion markers (below)")
@@ -264,6 +268,12 @@ int RunConvert(Target target, const Args& args) {
         options.conversion.lineEnds = LineEnds::kCrLf;
     } else if (!lineEnds.empty()) {
         return UsageError(command, "--eol takes lf or crlf, not '" + lineEnds + "'");
+    }
+    if (options.conversion.embedded && target != Target::kText &&
+        (options.outDir.empty() && (options.output.empty() || options.output == "-"))) {
+        return UsageError(command,
+                          "--embedded writes files beside the output: give -o FILE or "
+                          "--out-dir DIR");
     }
     const std::string lowerImages = AsciiLower(images);
     if (lowerImages == "none") {

@@ -82,6 +82,36 @@ bool StopsAtExisting(const Job& job, const std::string& output, ExistingOutput e
     return false;
 }
 
+// --embedded with html5 and deencapsulate: the results of the messages attached to a message
+// go beside its output as NAME.attached-N.EXT (N from 1, depth first).
+template <typename Fail>
+void WriteAttached(std::string_view bytes, const ConversionSettings& conversion,
+                   const std::string& output, bool replace, const Fail& fail) {
+    if (!conversion.embedded ||
+        (conversion.target != Target::kHtml5 && conversion.target != Target::kDeencapsulate)) {
+        return;
+    }
+    const fs::path path = PathFromUtf8(output);
+    const std::vector<WholeResult> attached = AttachedResults(bytes, conversion, output);
+    for (size_t i = 0; i < attached.size(); ++i) {
+        const std::string name = PathToUtf8(
+            path.parent_path() / PathFromUtf8(PathToUtf8(path.stem()) + ".attached-" +
+                                              std::to_string(i + 1) + attached[i].extension));
+        const WholeResult& result = attached[i];
+        const Producer produce = [&result](const PieceWriter& write) { write(result.bytes); };
+        std::string reason;
+        switch (WriteFileReplacing(name, produce, replace, reason)) {
+            case WriteResult::kWritten:
+                break;
+            case WriteResult::kExists:
+                return fail(JobStatus::kNotWritten, "exists already", ExistsMessage(name));
+            case WriteResult::kFailed:
+                return fail(JobStatus::kNotWritten, "cannot write: " + reason,
+                            FileMessage(name, "cannot write: " + reason));
+        }
+    }
+}
+
 void ConvertAndWrite(const Job& job, const JobSettings& settings, JobRecord& record) {
     const auto fail = [&](JobStatus status, const std::string& text, std::string message) {
         record.status = status;
@@ -194,6 +224,7 @@ void ConvertAndWrite(const Job& job, const JobSettings& settings, JobRecord& rec
     switch (WriteFileReplacing(output, produce, replace, reason)) {
         case WriteResult::kWritten:
             record.status = JobStatus::kConverted;
+            WriteAttached(bytes.view(), conversion, output, replace, fail);
             return;
         case WriteResult::kExists:
             // Another process wrote it meanwhile.

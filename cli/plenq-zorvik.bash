@@ -82,11 +82,13 @@ _plenq_zorvik() {
                 case $command in
                     html) _plenq_zorvik_words "$common $convert --options --standalone" "$cur" ;;
                     html5) _plenq_zorvik_words "$common $convert --standalone --images --css
-                        --lenient" "$cur" ;;
+                        --lenient --embedded" "$cur" ;;
                     text) _plenq_zorvik_words "$common $convert --eol --lenient --embedded" "$cur" ;;
                     decompress) _plenq_zorvik_words "$common $batch --lenient" "$cur" ;;
                     compress) _plenq_zorvik_words "$common $batch --no-warn" "$cur" ;;
-                    deencapsulate) _plenq_zorvik_words "$common $batch --no-warn --lenient" "$cur" ;;
+                    deencapsulate)
+                        _plenq_zorvik_words "$common $batch --no-warn --lenient --embedded" "$cur"
+                        ;;
                 esac
             else
                 _plenq_zorvik_documents "$cur" "$command"

@@ -204,3 +204,22 @@ def test_html5_of_messages():
         elif fragment.out:
             assert fragment.out.startswith(b"<pre>") and fragment.out.rstrip().endswith(b"</pre>")
             assert b"<title>" in page.out
+
+
+@needs_corpus
+def test_attached_messages_beside_the_output(tmp_path):
+    path = MAIL / "EmailWithMsgAttachment.msg"
+    with olefile.OleFileIO(str(path)) as ole:
+        inner = [e for e in ole.listdir() if e[-1].upper() == "__SUBSTG1.0_10090102" and len(e) == 3]
+        stream = ole.openstream(inner[0]).read()
+    expected = run("deencapsulate", write(tmp_path / "inner.lzfu", stream)).out
+    for command in ("deencapsulate", "html5"):
+        out = tmp_path / command
+        r = run(command, "--embedded", "--out-dir", out, path)
+        assert (r.status, r.err) == (0, ""), command
+        assert tree(out) == {
+            "EmailWithMsgAttachment.html": run(command, path).out,
+            "EmailWithMsgAttachment.attached-1.html": expected,
+        }
+        # Attached messages need files to go to.
+        assert run(command, "--embedded", path).status == 1
