@@ -165,6 +165,21 @@ class LineCursor {
         return {scratch_, anyMarkup ? scratchMarkup_.data() : nullptr};
     }
 
+    // Gives the last n units of a word just taken back to the line, where the word came from
+    // the line's own view and the line goes on right after it there; false otherwise.
+    bool Unread(View<Unit> word, size_t n) {
+        if (FrontLength() != 0 || n > word.size() || n == 0) {
+            return n == 0;
+        }
+        const Unit* end = word.data() + word.size();
+        if (rest_.empty() ? total_ != 0 : rest_.data() != end) {
+            return false;
+        }
+        rest_ = View<Unit>(end - n, rest_.size() + n);
+        total_ += n;
+        return true;
+    }
+
     void Drop(size_t n) {
         const size_t f = FrontLength();
         if (n <= f) {

@@ -922,7 +922,8 @@ bool SkipFallback(ConversionState<Unit>& st) {
         // A text run: one character each.
         const size_t skip = std::min<size_t>(static_cast<size_t>(st.lFallbackLeft), word.size());
         st.lFallbackLeft -= static_cast<int32_t>(skip);
-        if (skip < word.size()) {
+        if (skip < word.size() &&
+            (word.markup != nullptr || !line.Unread(word.text, word.size() - skip))) {
             Word<Unit> rest{word.text.substr(skip),
                             word.markup == nullptr ? nullptr : word.markup + skip};
             const Text<Unit> copy(rest.text);
