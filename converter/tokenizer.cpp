@@ -115,6 +115,23 @@ bool DocumentLines<Unit>::TrimEnd() {
 }
 
 template <class Unit>
+bool DocumentLines<Unit>::EndsWithLoneBackslash(size_t b, size_t e) const {
+    size_t k = 0;
+    while (e - k > b && At(e - k - 1) == static_cast<Unit>('\\')) {
+        ++k;
+    }
+    if (k % 2 == 0) {
+        return false;  // none, or escaped backslashes
+    }
+    // Not the end of an escape that the line end cut short ("\\'\\", "\\'x\\").
+    const auto quoteAt = [&](size_t back) {
+        return e - b >= back + 1 && At(e - back) == static_cast<Unit>('\'') &&
+               At(e - back - 1) == static_cast<Unit>('\\');
+    };
+    return !quoteAt(2) && !quoteAt(3);
+}
+
+template <class Unit>
 void DocumentLines<Unit>::TakeLine(size_t b, std::vector<View<Unit>>& line) {
     line.clear();
     const size_t crlf = FindLineEnd();
@@ -130,6 +147,9 @@ void DocumentLines<Unit>::TakeLine(size_t b, std::vector<View<Unit>>& line) {
     }
     while (e > b && IsLineBreak(At(e - 1))) {
         --e;
+    }
+    if (!last && EndsWithLoneBackslash(b, e)) {
+        ++e;  // a backslash before a line end is a paragraph mark: the line end is its second unit
     }
     lineEnd_ = e;
     for (size_t i = PieceOf(b); b < e && i < pieces_.size() && starts_[i] < e; ++i) {

@@ -46,6 +46,8 @@ class DocumentLines {
     // the line ends.
     void TakeLine(size_t b, std::vector<View<Unit>>& line);
     bool TrimEnd();  // one trim of the end: spaces, then CR and LF; whether it changed it
+    // [b, e) ends with a backslash that escapes nothing (a paragraph mark with the line end).
+    bool EndsWithLoneBackslash(size_t b, size_t e) const;
 
     std::vector<View<Unit>> pieces_;
     std::vector<size_t> starts_;  // position of each piece, and the total at the end

@@ -781,6 +781,10 @@ void ControlWord(ConversionState<Unit>& st, View<Unit> word, Op op, View<Unit> p
         case '-':
             SymbolWord(st, "", word);
             return;
+        case '\r':
+        case '\n':
+            Paragraph(st);  // a backslash before a line end
+            return;
         default:
             break;
     }

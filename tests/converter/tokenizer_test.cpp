@@ -52,6 +52,9 @@ TEST(Tokenizer, LineEnds) {
         {"a\n\n\n", "a"},
         {"a\r\n\r\r\n\nb", "ab"},
         {"a\n\r\rb", "ab"},
+        // A CR LF pair that a header group cuts in two is one line end.
+        {"{\\rtf1 a\\b\r{\\info x}\nb}", "a<b>b</b>"},
+        {"{\\rtf1 a\r{\\stylesheet x}\n  b}", "a  b"},
         // A line end ends the control word before it, in documents of any line ends.
         {"{\\rtf1 \\par\nLAD x}", "<br>LAD x"},
         {"a\r\\par\rb", "a<br>b"},
@@ -70,11 +73,19 @@ TEST(Tokenizer, LineEnds) {
         // With two spaces, the second one is a blank word at the start of the document.
         {"\\b  \r\nx", "&nbsp;<b>x</b>"},
         {"\\b  \rx", "&nbsp;<b>x</b>"},
-        // A backslash at the end of a line stays on the word before it.
-        {"ab\\\r\nc", "ab\\c"},
-        {"ab\\\nc", "ab\\c"},
-        {"\\b\\\r\nx", "x"},
-        {"a\r\n\\\r\nb", "ab"},
+        // A backslash before a line end is a paragraph mark, with any line end; at the end of
+        // the document, and after an escaped backslash or a cut escape, it is none.
+        {"ab\\\r\nc", "ab<br>c"},
+        {"ab\\\nc", "ab<br>c"},
+        {"ab\\\rc", "ab<br>c"},
+        {"\\b\\\r\nx", "<br><b>x</b>"},
+        {"a\r\n\\\r\nb", "a<br>b"},
+        {"a\\\n\\\nb", "a<br><br>b"},
+        {"ab\\", "ab\\"},
+        {"ab\\\\\r\nc", "ab\\c"},
+        {"ab\\\\\\\nc", "ab\\<br>c"},
+        {"a\\'e\\\nb", "ab"},
+        {"{\\rtf1 a\\bin2 \\\r\nb}", "ab"},
         // An escape cut short by the line end.
         {"a\\'e\r\nb", "ab"},
         {"a\\'e\rb", "ab"},

@@ -27,9 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The recall over the corpus that the converter reaches (99.94%), and the documents of 50
+// The recall over the corpus that the converter reaches (99.95%), and the documents of 50
 // words or more that lose more than 2%, with the reason.
-constexpr double kMinimumRecall = 0.9993;
+constexpr double kMinimumRecall = 0.9994;
 constexpr const char* kKnownLosses[] = {
     // Spaces stand between "{" and "\rtf1": the plain-text reader takes the file for plain
     // text and shows its control words, which the converter reads as RTF.
