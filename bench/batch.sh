@@ -30,11 +30,17 @@ batch() {  # batch OUT COMMAND JOBS
 }
 loop_plenq() {  # loop_plenq OUT COMMAND
   local f i=0; mkdir -p "$1"
-  for f in "${files[@]}"; do "$tool" "$2" "$f" >"$1/$((i++)).out" 2>/dev/null || true; done
+  for f in "${files[@]}"; do
+    "$tool" "$2" "$f" >"$1/$i.out" 2>/dev/null || true
+    i=$((i + 1))
+  done
 }
 loop_unrtf() {  # loop_unrtf OUT FORMAT
   local f i=0; mkdir -p "$1"; cd "$1"
-  for f in "${files[@]}"; do unrtf --"$2" "$f" >"$((i++)).out" 2>/dev/null || true; done
+  for f in "${files[@]}"; do
+    unrtf --"$2" "$f" >"$i.out" 2>/dev/null || true
+    i=$((i + 1))
+  done
   cd - >/dev/null
 }
 

@@ -23,7 +23,8 @@ std::string Read(const fs::path& path) {
 }
 
 void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void Collect(const plenq::MessageBody& body, std::vector<std::string>& rtfs) {

@@ -32,6 +32,7 @@ body="$(sed "s/@PLENQ_VERSION@/$version/" js/src/plenq.js)"
 { echo "'use strict';"; echo "$body"; cat js/src/entry.cjs; } >js/index.cjs
 { echo "$body"; cat js/src/entry.mjs; } >js/index.mjs
 # The package's version is the project's.
+# shellcheck disable=SC2016 # JavaScript, not shell
 node -e '
   const fs = require("fs");
   const file = process.argv[1];

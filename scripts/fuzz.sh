@@ -86,7 +86,7 @@ for entry in "${programs[@]}"; do
   corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")
   result=$(cat "$dir/result")
   if [ "$result" != ok ] || [ -n "$(ls -A "$dir/findings")" ]; then
-    result="FINDING: $(ls "$dir/findings" | head -n 1) (log: $log)"
+    result="FINDING: $(find "$dir/findings" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | head -n 1) (log: $log)"
     status=1
   fi
   printf '%-20s %12s %10s %8s %8s %10s  %s\n' "$name" "${runs:-?}" "${speed:-?}" "${cov:-?}" \

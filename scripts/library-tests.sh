@@ -21,9 +21,9 @@ jobs="$(nproc)"
 gen=()
 if command -v ninja >/dev/null; then gen=(-G Ninja); fi
 scratch="$(mktemp -d /tmp/plenq-library.XXXXXX)"
-system_packages=""
+system_packages=()
 cleanup() {
-  if [ -n "$system_packages" ]; then dpkg -r $system_packages >/dev/null 2>&1 || true; fi
+  if [ "${#system_packages[@]}" -gt 0 ]; then dpkg -r "${system_packages[@]}" >/dev/null 2>&1 || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -83,6 +83,7 @@ configure_consumer() {  # configure_consumer BUILD_DIR CMAKE_ARGS...
 # `pkg-config --cflags --libs plenq_zorvik` (pkg-config run in the environment given), then run.
 c_program_works() {
   local flags
+  # shellcheck disable=SC2086 # the flags are words
   flags="$(env "$@" pkg-config --cflags --libs plenq_zorvik)" &&
     echo "flags: $flags" &&
     cc -std=c11 -Wall -Wextra -Werror "$root/library/tests/c_api_test.c" -o "$scratch/c_api_test" \
@@ -181,7 +182,7 @@ fi
 if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
   dest=""
   check "dpkg -i" dpkg -i "${debs[@]}"
-  system_packages="${names[*]}"
+  system_packages=("${names[@]}")
   dpkg_root=()
 else
   dest="$scratch/root"
@@ -214,7 +215,7 @@ check "dpkg -r leaves nothing behind" bash -c "dpkg ${dpkg_root[*]} -r ${names[*
   left=\$(echo '$installed_files' | while read -r f; do
     [ -n \"\$f\" ] && [ -e \"$dest\$f\" ] && [ ! -d \"$dest\$f\" ] && echo \"\$f\"; done)
   [ -z \"\$left\" ] || { echo \"left behind: \$left\"; exit 1; }"
-system_packages=""
+system_packages=()
 
 echo "library: $passed passed, $failed failed"
 [ "$failed" = 0 ]

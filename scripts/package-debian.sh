@@ -33,6 +33,7 @@ for deb in "$build"/packages/libplenq[0-9]*_*.deb; do
   tree="$(mktemp -d)"
   dpkg-deb -R "$deb" "$tree"
   for script in postinst postrm; do
+    # shellcheck disable=SC2016 # a pattern, not an expansion
     if [ -f "$tree/DEBIAN/$script" ] && ! grep -qvE \
       '^\s*(#!/bin/sh|set -e|ldconfig|if \[ "\$1" = "[a-z]+" \]; then|fi)?\s*$' "$tree/DEBIAN/$script"; then
       rm "$tree/DEBIAN/$script"

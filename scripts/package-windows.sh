@@ -89,6 +89,7 @@ crlf "$release/README-windows.tmp" "$release/README-windows.txt"
 rm "$release/README-windows.tmp"
 for arch in x86 x64; do make_msi "$arch" "$version" "$release" "$release/plenq_zorvik-$version-$arch.msi"; done
 
+# shellcheck disable=SC2094 # the list leaves SHA256SUMS out
 (cd "$release" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |
   xargs sha256sum >SHA256SUMS)
 (cd "$root/dist" && zip -q -r -X "$name.zip" "$name")

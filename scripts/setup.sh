@@ -24,8 +24,9 @@ for arg in "$@"; do
 done
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-APT=(env DEBIAN_FRONTEND=noninteractive $SUDO apt-get -y -q -o DPkg::Lock::Timeout=600)
+APT=()
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; APT=(sudo); fi
+APT+=(env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600)
 
 packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config
           python3-dev pybind11-dev python3-pytest dpkg-dev file)
@@ -33,6 +34,8 @@ packages=(g++ cmake ninja-build make libgtest-dev googletest pkg-config
 packages+=(libcli11-dev scdoc python3 python3-html5lib)
 # The mail tests: an independent compound-file reader to check ours against.
 packages+=(python3-olefile)
+# The lint step (scripts/lint.sh): the format check and the shell check.
+packages+=(clang-format shellcheck)
 # plenq.dask and its tests: Dask with its distributed scheduler (an optional dependency).
 packages+=(python3-dask python3-distributed)
 # The html5 pages opened in a browser: Debian's chromium, headless.

@@ -80,6 +80,7 @@ servers=(
   "file_writer_library/zorvikRes.dll|zorvikRes.FileSysObj|{C66E508B-F9C8-407F-8FA6-76DB26203E5A}|{A093499C-B678-4424-9FB1-5FADFC41145C}|{B947C06F-AB6D-4CB6-A5BA-9B209ED7A845}|5.0"
 )
 marshaller="{00020424-0000-0000-C000-000000000046}"
+# shellcheck disable=SC1003 # the literal prefix \\?\ of long Windows paths
 long_prefix='\\?\'
 
 # Registry checks, answered by registry_lookup.exe of each bitness in one process (each reg.exe

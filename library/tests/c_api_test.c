@@ -84,8 +84,8 @@ static void test_html5(void) {
         char* html = (char*)1;
         size_t size = 99;
         plenq_error error = {-1, NULL};
-        int status = plenq_rtf_to_html5(c->rtf, strlen(c->rtf), c->encoding, c->flags, &html,
-                                        &size, &error);
+        int status =
+            plenq_rtf_to_html5(c->rtf, strlen(c->rtf), c->encoding, c->flags, &html, &size, &error);
         char what[200];
         snprintf(what, sizeof what, "html5 case %u", (unsigned)i);
         check(status == c->status && error.number == c->status, what);

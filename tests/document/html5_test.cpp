@@ -56,12 +56,14 @@ TEST(Html5, Constructs) {
           "<u style=\"text-decoration-style:double\">d</u>", "<s>s</s>", "<sup>2</sup>",
           "<sub>x</sub>", "<sup>up</sup>", "<span style=\"text-transform:uppercase\">c</span>"}},
         {"groups nest", Doc("{\\b a{\\i b}c}d\\par"), {"<p><strong>a<em>b</em>c</strong>d</p>"}},
-        {"plain resets", Doc("\\b\\fs40\\cf1 x\\plain yy\\par"),
+        {"plain resets",
+         Doc("\\b\\fs40\\cf1 x\\plain yy\\par"),
          {"<p><strong><span style=\"font-size:20pt;color:#ff0000\">x</span></strong>yy</p>"}},
         {"what all runs share goes to the paragraph",
          Doc("\\fs22\\cf1 a \\b b\\b0  c\\par\\fs22 most {\\fs20 less}\\par"),
          {"<p style=\"font-size:11pt;color:#ff0000\">a <strong>b</strong> c</p>",
-          "<p style=\"font-size:11pt;color:#ff0000\">most <span style=\"font-size:10pt\">less</span>"}},
+          "<p style=\"font-size:11pt;color:#ff0000\">most <span "
+          "style=\"font-size:10pt\">less</span>"}},
         {"hidden text", Doc("a{\\v secret}b\\par"), {"<p>ab</p>"}, {"secret"}},
         {"font and background",
          Doc("{\\f1 a}{\\highlight1 b}\\par"),
@@ -150,8 +152,8 @@ TEST(Html5, Constructs) {
              "{\\field{\\*\\fldinst HYPERLINK \\\\l \"Sec One\"}{\\fldrslt{\\b in} page}}"
              "{\\*\\bkmkstart Sec One}target{\\*\\bkmkend Sec One}\\par"),
          {"<a href=\"https://example.com/a%20b?x=1&amp;y=2\">site</a>",
-          "<a href=\"mailto:a@b.c\">mail</a>", "<a href=\"FTP://f.org\">ftp</a>", "<a href=\"#top\">up</a>",
-          "<a href=\"#Sec_One\"><strong>in</strong> page</a>",
+          "<a href=\"mailto:a@b.c\">mail</a>", "<a href=\"FTP://f.org\">ftp</a>",
+          "<a href=\"#top\">up</a>", "<a href=\"#Sec_One\"><strong>in</strong> page</a>",
           "<span id=\"Sec_One\"></span>target"}},
         {"links refused",
          Doc("{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt js}} "

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # servers, root, builds, wanted_specs: the sourcing script's
 # The ways of installing the release folder, each followed by a client or the script suites
 # against what it installed, and each way of removing followed by a search for what is left.
 # Sourced by scripts/wine-tests.sh once nothing is registered any more; uses its `record`,
@@ -73,7 +74,9 @@ check_suites() {
       </dev/null >"$work/check.out" 2>&1 || status=$?
     out="$(tr -d '\r' <"$work/check.out")"
     if ! grep -qx 'check.vbs: [0-9]* passed, 0 failed' <<<"$out"; then
-      sed 's/^/    /' <<<"$out"; [ "$status" -ne 0 ] || status=99
+      # shellcheck disable=SC2001 # every line indented
+      sed 's/^/    /' <<<"$out"
+      [ "$status" -ne 0 ] || status=99
     fi
     record "$arch/check.vbs, $label" "$status"
   done

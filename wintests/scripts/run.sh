@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Runner of the script suites, sourced by scripts/wine-tests.sh (which defines `record`).
 # Wine's cscript exits 0 and prints nothing when a script dies, so a suite passes only when
 # its output holds the line "SCRIPT-END <file name>" and its exit code is 0.
