@@ -59,6 +59,9 @@ class HtmlOutput {
     void Commit(Unit* end) { p_ = end; }
 
     void Append(const Unit* s, size_t n) {
+        if (n == 0) {
+            return;  // an empty view may carry no pointer at all
+        }
         Unit* d = Room(n);
         std::memcpy(d, s, n * sizeof(Unit));
         p_ = d + n;
