@@ -2,6 +2,8 @@
 it, and no thread of it is left behind."""
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 import unittest
@@ -36,6 +38,19 @@ class Interrupt(unittest.TestCase):
         return stopped
 
     def test_keyboard_interrupt_during_a_long_conversion(self):
+        # Other tests of the same run leave threads of their own (Dask's, for one) that come
+        # and go; counting the process's threads means something only in a process of its own.
+        if os.environ.get("PLENQ_INTERRUPT_ALONE") != "1":
+            child = subprocess.run(
+                [sys.executable, "-m", "unittest", "-v", "test_interrupt"],
+                cwd=os.path.dirname(os.path.abspath(__file__)),
+                env=dict(os.environ, PLENQ_INTERRUPT_ALONE="1"),
+                capture_output=True,
+                text=True,
+                timeout=600,
+            )
+            self.assertEqual(child.returncode, 0, child.stdout + child.stderr)
+            return
         small = b"{\\rtf1 \\b x\\b0 y}"
         expected = plenq.rtf_to_html(small)
         for threads in [1, 4]:
