@@ -3,8 +3,11 @@
 // its own objects), then as multithreaded ones (COM runs the objects in its host apartment).
 // Every result must equal the one a single thread got for the same call; the heap, handle
 // and control counts must not grow from the start of a run to its end, nor stay behind when
-// the threads are gone. Prints the calls per second of each threading model.
-//   PLENQ_SOAK_SECONDS  seconds per threading model (default 30)
+// the threads are gone. Prints the calls per second of each threading model. Last, one
+// long-lived thread converts small documents with RTF_TO_TXT for as long again (and for at
+// least 30,000 calls), as a service's worker does all day: the heap may grow by at most 32
+// bytes per call; prints the bytes per call and the calls per second.
+//   PLENQ_SOAK_SECONDS  seconds per threading model and for the long-lived thread (default 30)
 // Needs both DLLs of this bitness registered (scripts/wine-tests.sh does that first).
 #include <windows.h>
 
@@ -79,6 +82,11 @@ std::vector<Job> MakeJobs() {
     add("RTF_TO_TXT small late", Job::kText, small, L"", true);
     add("RTF_TO_TXT ending with a paragraph", Job::kText, L"{\\rtf1\\ansi one\\par two\\par}", L"",
         false);
+    add("RTF_TO_TXT as WordPad writes it", Job::kText,
+        L"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
+        L"\\viewkind4\\uc1\\pard\\sa200\\sl276\\slmult1\\lang7\\f0\\fs22 Sehr geehrte "
+        L"Damen und Herren,\\par\r\nanbei die Unterlagen.\\par\r\n}\r\n",
+        L"", true);
     add("RTF_TO_TXT medium", Job::kText, medium, L"", true);
     add("RTF_TO_TXT large", Job::kText, large, L"", false);
     add("RTF_TO_TXT empty", Job::kText, L"", L"", false);
@@ -417,6 +425,101 @@ bool SoakRun(bool multithreaded, std::vector<Job>& jobs, double seconds, long lo
     return ok;
 }
 
+// ---- one long-lived thread ----
+
+// What a thread that converts small documents all day may add to the heap per call.
+constexpr long long kLongLivedCalls = 30000;  // at least
+constexpr double kLongLivedBytesPerCall = 32;
+
+struct LongLivedRun {
+    std::vector<const Job*> jobs;  // the small RTF_TO_TXT jobs of the mix
+    double seconds = 0;
+    long long calls = 0;
+    long long wrong = 0;
+    std::string firstWrong;
+    ProcessUsage warm;
+    ProcessUsage end;
+    double elapsed = 0;
+};
+
+DWORD WINAPI LongLivedThread(void* parameter) {
+    auto* run = static_cast<LongLivedRun*>(parameter);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        Objects objects;
+        if (!objects.Create()) {
+            run->wrong = 1;
+            run->firstWrong = "the objects cannot be created";
+        }
+        const std::wstring scratch = stress::TempDir() + L"\\long-lived";
+        size_t next = 0;
+        auto call = [&] {
+            const Job& job = *run->jobs[next++ % run->jobs.size()];
+            std::wstring out;
+            if (Run(job, objects, scratch, out) != job.hr || out != job.result) {
+                if (run->wrong++ == 0) {
+                    run->firstWrong = job.what + ": \"" + wintest::Narrow(out.substr(0, 60)) + "\"";
+                }
+            }
+        };
+        // Warm-up: the thread's control and the caches of COM and the heap exist.
+        for (int i = 0; run->wrong == 0 && i < 500; ++i) {
+            call();
+        }
+        run->warm = stress::SampleUsage();
+        LARGE_INTEGER frequency, t0, now;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&t0);
+        const auto timeout = static_cast<LONGLONG>(run->seconds * frequency.QuadPart);
+        do {
+            for (int i = 0; i < 100; ++i) {
+                call();
+            }
+            run->calls += 100;
+            QueryPerformanceCounter(&now);
+        } while (run->wrong == 0 &&
+                 (now.QuadPart - t0.QuadPart < timeout || run->calls < kLongLivedCalls));
+        run->elapsed = static_cast<double>(now.QuadPart - t0.QuadPart) /
+                       static_cast<double>(frequency.QuadPart);
+        run->end = stress::SampleUsage();
+    }
+    CoUninitialize();
+    return 0;
+}
+
+bool LongLivedThreadRun(const std::vector<Job>& jobs, double seconds) {
+    LongLivedRun run;
+    run.seconds = seconds;
+    for (const Job& job : jobs) {
+        if (job.kind == Job::kText && job.input.size() < 1024) {
+            run.jobs.push_back(&job);
+        }
+    }
+    HANDLE thread = CreateThread(nullptr, 0, LongLivedThread, &run, 0, nullptr);
+    if (!Check(thread != nullptr, "long-lived thread: started")) {
+        return false;
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    const long long growth = run.end.heapBytes - run.warm.heapBytes;
+    const double perCall = run.calls > 0 ? static_cast<double>(growth) / run.calls : 0;
+    std::printf(
+        "long-lived thread, %zu small RTF_TO_TXT documents in turn: %lld calls in %.1f s = %.1f "
+        "calls per second, %lld wrong\n  after warm-up:  %s\n  at the end:     %s\n"
+        "  heap growth: %lld bytes = %.1f bytes per call\n",
+        run.jobs.size(), run.calls, run.elapsed, static_cast<double>(run.calls) / run.elapsed,
+        run.wrong, stress::Describe(run.warm).c_str(), stress::Describe(run.end).c_str(), growth,
+        perCall);
+    bool ok = Check(run.wrong == 0, "long-lived thread: results equal single-threaded ones (first: " +
+                                        run.firstWrong + ")");
+    ok = Check(run.calls >= kLongLivedCalls, "long-lived thread: at least 30,000 calls") && ok;
+    ok = Check(perCall <= kLongLivedBytesPerCall,
+               "long-lived thread: at most 32 bytes of heap per call") &&
+         ok;
+    return Check(run.end.handles <= run.warm.handles + 4, "long-lived thread: no handle growth") &&
+           ok;
+}
+
 }  // namespace
 
 int main() {
@@ -444,6 +547,7 @@ int main() {
     const long long leak = PlatformLeakPerLoad("{\\rtf1\\ansi one\\par two\\par}");
     SoakRun(false, jobs, seconds, leak);
     SoakRun(true, jobs, seconds, leak);
+    LongLivedThreadRun(jobs, seconds);
     CoUninitialize();
     return wintest::Summary();
 }
