@@ -21,14 +21,33 @@ bool ElementCount(const SAFEARRAY* array, size_t* count) {
     return true;
 }
 
-}  // namespace
-
-ByteImage::ByteImage(const VARIANT* value) {
+// The value a chain of VARIANT references leads to, or null.
+const VARIANT* Referenced(const VARIANT* value) {
     int depth = 0;
     while (value != nullptr && value->vt == (VT_VARIANT | VT_BYREF) && depth < kMaxReferenceDepth) {
         value = value->pvarVal;
         ++depth;
     }
+    return value;
+}
+
+}  // namespace
+
+bool ByteImage::HoldsArrayWithoutData(const VARIANT* value) {
+    value = Referenced(value);
+    if (value == nullptr || (value->vt & ~VT_BYREF) != (VT_ARRAY | VT_UI1)) {
+        return false;
+    }
+    const SAFEARRAY* array = (value->vt & VT_BYREF) != 0
+                                 ? (value->pparray != nullptr ? *value->pparray : nullptr)
+                                 : value->parray;
+    size_t count = 0;
+    return array != nullptr && array->cDims != 0 && array->pvData == nullptr &&
+           ElementCount(array, &count) && count > 0;
+}
+
+ByteImage::ByteImage(const VARIANT* value) {
+    value = Referenced(value);
     if (value == nullptr) {
         return;
     }

@@ -12,6 +12,11 @@ namespace plenq::com {
 // array locked while it lives. Anything else (Null, Empty, numbers, other arrays) has none.
 class ByteImage {
   public:
+    // True when `value` (after its chain of references) is a byte array whose descriptor
+    // counts elements but holds no data: no bytes to write, and any copy of the variant (as
+    // Invoke makes of an argument passed by value) would get zeroed data of its own.
+    static bool HoldsArrayWithoutData(const VARIANT* value);
+
     explicit ByteImage(const VARIANT* value);
     ~ByteImage();
     ByteImage(const ByteImage&) = delete;

@@ -2,6 +2,7 @@
 // problem shows as the result False, and the target then holds what it held before.
 #include <new>
 #include <string>
+#include <vector>
 
 #include "component/com_frame.h"
 #include "file_writer_library/byte_image.h"
@@ -79,8 +80,51 @@ bool ReplaceFileContent(const wchar_t* target, const unsigned char* data, size_t
     return done;
 }
 
+// The member id of BINARY_TO_FILE and the position of binData among its parameters.
+constexpr DISPID kBinaryToFile = 0x60030000;
+constexpr DISPID kBinData = 1;
+
 class FileSysObjImpl final : public DispatchObject<_FileSysObj> {
   public:
+    // A late-bound binData that is a byte array without data goes on as Null: Invoke would
+    // otherwise hand the method a copy with zeroed data, and the call would write those bytes
+    // where an early-bound call writes nothing. Every other argument goes on as it came.
+    STDMETHODIMP Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                        VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override {
+        UINT ignored = 0;
+        if (member != kBinaryToFile || params == nullptr ||
+            FAILED(CheckDispatchArguments(params, &ignored))) {
+            return DispatchObject::Invoke(member, riid, lcid, flags, params, result, excepInfo,
+                                          argErr);
+        }
+        // Named arguments come first in rgvarg, the positional ones after them, last first.
+        UINT at = params->cArgs;
+        for (UINT i = 0; i < params->cNamedArgs; ++i) {
+            if (params->rgdispidNamedArgs[i] == kBinData) {
+                at = i;
+            }
+        }
+        const UINT positional = params->cArgs - params->cNamedArgs;
+        if (at == params->cArgs && positional > static_cast<UINT>(kBinData)) {
+            at = params->cArgs - 1 - kBinData;
+        }
+        if (at == params->cArgs || !ByteImage::HoldsArrayWithoutData(&params->rgvarg[at])) {
+            return DispatchObject::Invoke(member, riid, lcid, flags, params, result, excepInfo,
+                                          argErr);
+        }
+        try {
+            std::vector<VARIANTARG> args(params->rgvarg, params->rgvarg + params->cArgs);
+            VariantInit(&args[at]);
+            args[at].vt = VT_NULL;
+            DISPPARAMS shaped = *params;
+            shaped.rgvarg = args.data();
+            return DispatchObject::Invoke(member, riid, lcid, flags, &shaped, result, excepInfo,
+                                          argErr);
+        } catch (...) {
+            return E_OUTOFMEMORY;
+        }
+    }
+
     STDMETHODIMP BINARY_TO_FILE(BSTR* strOutPutFile, VARIANT* binData,
                                 VARIANT_BOOL* result) override {
         CallScope scope(this);

@@ -9,12 +9,18 @@
 //   tables) ends the call with an error and is dropped; the thread's next call gets a new one.
 // - After each call the control holds no document: a small one is emptied, a large one
 //   destroyed, since emptying takes the control longer than a new control the larger the text
-//   was (under Wine, 2 ms against 3 ms at 8 KB, 1.1 s against 9 ms at 256 KB).
+//   was (under Wine, 2 ms against 3 ms at 8 KB, 1.1 s against 9 ms at 256 KB). A control that
+//   has held kDocumentsPerControl documents is destroyed too, with what it kept of them.
 // - The undo history stays at the control's default and is emptied after each call: with the
 //   limit set to 0, Wine's control kept 2 KB per call that it never freed.
 // - The process keeps one control that holds no document, created before any other under a
 //   lock on a thread of its own: Wine's controls crash or hang when threads create theirs
 //   while the process has none.
+// - Under Wine an RTF document gets a mark of its own as its last character, so that the
+//   control never drops a last paragraph mark itself: each time Wine's control does, it loses
+//   280 bytes (272 in 32-bit) that not even destroying the control gives back, and word
+//   processors end every document with a paragraph mark. The mark, and the paragraph mark
+//   before it, are cut from the text (see MarkedDocument).
 // - The thread's control is destroyed when the thread stops using it (ReleaseRichEditControl).
 //   Not as the thread ends: under Wine, destroying a window while the thread ends (in
 //   DLL_THREAD_DETACH or a fiber-local callback) deadlocks with threads creating theirs.
@@ -25,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/run_time_error.h"
@@ -38,6 +45,11 @@ namespace {
 // Text up to this length is emptied from the control after a call; the control that held a
 // longer one is destroyed instead.
 constexpr size_t kLargeDocument = 8192;  // characters
+// A control is destroyed after holding this many documents: Wine's keeps 0.8 to 2.3 KB of
+// every table it held (per row, given back only with the control), so that a thread
+// converting small tables all day grew without bound. A new control costs about 2 ms, 1% to
+// 2% of the time of this many small documents.
+constexpr uintptr_t kDocumentsPerControl = 1000;
 // Memory kept free for the host (and Wine's own needs) when a document is admitted, and the
 // estimate below which loads are not counted: the reserve covers 32 of them at once.
 constexpr uint64_t kReserve = uint64_t{256} << 20;
@@ -65,9 +77,19 @@ uint64_t AvailableMemory() {
 
 INIT_ONCE g_slotSetup = INIT_ONCE_STATIC_INIT;
 std::atomic<DWORD> g_slot{TLS_OUT_OF_INDEXES};
+// The number of documents the thread's control has held.
+std::atomic<DWORD> g_heldSlot{TLS_OUT_OF_INDEXES};
 
 BOOL CALLBACK AllocateSlot(INIT_ONCE*, void*, void**) {
-    g_slot.store(TlsAlloc());
+    const DWORD held = TlsAlloc();
+    const DWORD control = TlsAlloc();
+    if (held == TLS_OUT_OF_INDEXES || control == TLS_OUT_OF_INDEXES) {
+        TlsFree(held);
+        TlsFree(control);
+        return TRUE;
+    }
+    g_heldSlot.store(held);
+    g_slot.store(control);
     return TRUE;
 }
 
@@ -177,7 +199,17 @@ HWND ThreadEdit() {
         RaiseError(kInvalidProcedureCall);
     }
     TlsSetValue(slot, edit);
+    TlsSetValue(g_heldSlot.load(), nullptr);
     return edit;
+}
+
+// Counts one more document held by the thread's control; false once the control has held
+// its share and is to go.
+bool ControlHoldsAnother() {
+    const DWORD slot = g_heldSlot.load();
+    const auto held = reinterpret_cast<uintptr_t>(TlsGetValue(slot)) + 1;
+    TlsSetValue(slot, reinterpret_cast<void*>(held));
+    return held < kDocumentsPerControl;
 }
 
 // How a call leaves the thread's control.
@@ -345,13 +377,7 @@ void EmptyControl(void* context) {
     SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
 }
 
-// Under Wine, controls of different threads take turns: its controls lay text out under one
-// lock of the process, so that loads running side by side wait for each other at every step
-// (16 threads got a tenth of the calls per second one thread got) and now and then fault in
-// it. Elsewhere each thread's control works on its own.
-SRWLOCK g_turnLock = SRWLOCK_INIT;
-
-bool ControlsTakeTurns() {
+bool UnderWine() {
     static const bool wine = [] {
         HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
         return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -359,9 +385,15 @@ bool ControlsTakeTurns() {
     return wine;
 }
 
+// Under Wine, controls of different threads take turns: its controls lay text out under one
+// lock of the process, so that loads running side by side wait for each other at every step
+// (16 threads got a tenth of the calls per second one thread got) and now and then fault in
+// it. Elsewhere each thread's control works on its own.
+SRWLOCK g_turnLock = SRWLOCK_INIT;
+
 class ControlTurn {
   public:
-    ControlTurn() : held_(ControlsTakeTurns()) {
+    ControlTurn() : held_(UnderWine()) {
         if (held_) {
             AcquireSRWLockExclusive(&g_turnLock);
         }
@@ -404,6 +436,72 @@ class ControlUse {
     Leave how_ = Leave::kDestroy;
 };
 
+// An RTF document with a last character of its own: a private-use character put before the
+// brace that closes the document's group (braces counted as a reader counts them, a backslash
+// escaping the character after it). The control's text then ends with that character, after
+// the paragraph mark the control would have dropped; Cut takes both off. A document whose
+// group never closes gets no mark, and a mark that went into a table row left open at the end
+// goes with the row, which the control drops. When Cut cannot tell (braces in binary data made
+// the count differ from the control's, or the mark follows a row), the document is loaded
+// again without it. Every document of the corpus and of the differential tests gave the same
+// text as without a mark, in both bitnesses.
+class MarkedDocument {
+  public:
+    static constexpr char16_t kMark = u'\uE000';
+
+    explicit MarkedDocument(std::string& bytes) : bytes_(bytes) {
+        size_t depth = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\\') {
+                ++i;
+            } else if (bytes[i] == '{') {
+                ++depth;
+            } else if (bytes[i] == '}' && depth > 0 && --depth == 0) {
+                const std::string& mark = MarkBytes();
+                bytes.insert(i, mark);
+                at_ = i;
+                size_ = mark.size();
+                return;
+            }
+        }
+    }
+
+    bool marked() const { return size_ != 0; }
+
+    // Takes the mark and a paragraph mark before it off `text` (a text without the mark is
+    // left as it is). False when the mark is not last, or when the line break before it
+    // follows a tab: that may end a table row, which the control keeps. Then the bytes are
+    // the document as it came.
+    bool Cut(std::u16string& text) {
+        const size_t n = text.size();
+        if (text.find(kMark) == std::u16string::npos) {
+            return true;
+        }
+        const bool lineBreak = n >= 3 && text[n - 3] == u'\r' && text[n - 2] == u'\n';
+        if (text[n - 1] != kMark || (lineBreak && n >= 4 && text[n - 4] == u'\t')) {
+            bytes_.erase(at_, size_);
+            size_ = 0;
+            return false;
+        }
+        text.erase(lineBreak ? n - 3 : n - 1);
+        return true;
+    }
+
+  private:
+    static const std::string& MarkBytes() {
+        static const std::string bytes = [] {
+            EscapedCharacters mark;
+            mark.Add(kMark);
+            return std::string(mark.view());
+        }();
+        return bytes;
+    }
+
+    std::string& bytes_;
+    size_t at_ = 0;
+    size_t size_ = 0;
+};
+
 std::u16string ReadText(ControlUse& use) {
     TextCall length{use.edit(), nullptr, 0, 0};
     use.Run(ReadTextCall, &length);
@@ -427,8 +525,12 @@ std::u16string ReadRichEditText(std::u16string_view document) {
     LoadCall load{};
     std::string bytes;
     std::wstring plain;
+    std::optional<MarkedDocument> marked;
     if (rtf) {
         bytes = RtfSourceBytes(document);
+        if (UnderWine()) {
+            marked.emplace(bytes);
+        }
         load.rtf = &bytes;
     } else {
         // The control keeps no NUL characters; dropping them keeps the text after one.
@@ -449,7 +551,15 @@ std::u16string ReadRichEditText(std::u16string_view document) {
         RaiseError(kOutOfMemory);
     }
     std::u16string text = ReadText(use);
-    if (text.size() <= kLargeDocument && document.size() <= kLargeDocument) {
+    if (marked && marked->marked() && !marked->Cut(text)) {
+        use.Run(LoadDocument, &load);
+        if (load.source.outOfMemory) {
+            RaiseError(kOutOfMemory);
+        }
+        text = ReadText(use);
+    }
+    if (text.size() <= kLargeDocument && document.size() <= kLargeDocument &&
+        ControlHoldsAnother()) {
         HWND edit = use.edit();
         use.Run(EmptyControl, &edit);
         use.Keep();
@@ -493,6 +603,7 @@ void ReleaseRichEditProcessState() noexcept {
     const DWORD slot = g_slot.exchange(TLS_OUT_OF_INDEXES);
     if (slot != TLS_OUT_OF_INDEXES) {
         TlsFree(slot);
+        TlsFree(g_heldSlot.exchange(TLS_OUT_OF_INDEXES));
     }
     ReleaseGuardedCalls();
 }

@@ -705,6 +705,55 @@ void AddArrayRows(std::vector<Row>& rows) {
                  }
              }});
     }
+    // A descriptor of three elements whose data was never allocated holds no bytes: no file
+    // and False, however the call is made (Invoke's copy of an argument passed by value would
+    // get zeroed data of its own).
+    const struct {
+        const char* how;
+        bool late;
+        bool byReference;
+    } ways[] = {
+        {"early bound", false, false},
+        {"late bound, by value", true, false},
+        {"late bound, by reference", true, true},
+    };
+    for (const auto& way : ways) {
+        const std::string what =
+            std::string("BINARY_TO_FILE of a byte array descriptor without data, ") + way.how;
+        rows.push_back({what, Method::kBinaryToFile, [way, what](const Servers& s) {
+                            SAFEARRAY* array = nullptr;
+                            if (!CheckHr(SafeArrayAllocDescriptorEx(VT_UI1, 1, &array), S_OK,
+                                         what + ": the descriptor can be made")) {
+                                return;
+                            }
+                            array->rgsabound[0] = {3, 0};
+                            Variant value;
+                            value.vt = VT_ARRAY | VT_UI1;
+                            value.parray = array;
+                            const std::wstring target = stress::TempDir() + L"\\no-data.bin";
+                            DeleteFileW(target.c_str());
+                            Bstr path(target);
+                            BSTR passed = path.get();
+                            VARIANT_BOOL done = VARIANT_TRUE;
+                            Variant result;
+                            const HRESULT hr =
+                                !way.late ? s.writer->BINARY_TO_FILE(&passed, &value, &done)
+                                          : stress::InvokeMethod(
+                                                s.writer, kBinaryToFile,
+                                                {StringArg(path.get()),
+                                                 way.byReference ? VariantRefArg(&value) : value},
+                                                &result);
+                            if (way.late) {
+                                done = result.vt == VT_BOOL ? result.boolVal : VARIANT_TRUE;
+                            }
+                            CheckHr(hr, S_OK, what);
+                            Check(done == VARIANT_FALSE, what + " gives False");
+                            Check(GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES,
+                                  what + " writes no file");
+                            Check(value.parray == array && array->pvData == nullptr,
+                                  what + " leaves the caller's descriptor as it was");
+                        }});
+    }
     rows.push_back({"BINARY_TO_FILE of arrays that hold no bytes", Method::kBinaryToFile,
                     [](const Servers& s) {
                         Bstr path(stress::TempDir() + L"\\not-bytes.bin");

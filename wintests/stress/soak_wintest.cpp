@@ -431,8 +431,26 @@ bool SoakRun(bool multithreaded, std::vector<Job>& jobs, double seconds, long lo
 constexpr long long kLongLivedCalls = 30000;  // at least
 constexpr double kLongLivedBytesPerCall = 32;
 
+// The small RTF_TO_TXT documents of the mix, and a small table: what the thread converts.
+std::vector<Job> LongLivedJobs(const std::vector<Job>& mix) {
+    std::vector<Job> jobs;
+    for (const Job& job : mix) {
+        if (job.kind == Job::kText && job.input.size() < 1024) {
+            jobs.push_back(job);
+        }
+    }
+    Job table;
+    table.what = "RTF_TO_TXT small table";
+    table.kind = Job::kText;
+    table.input =
+        L"{\\rtf1\\ansi Prices:\\par\\trowd\\cellx2000\\cellx4000\\intbl Tea\\cell 2.50\\cell\\row"
+        L"\\trowd\\cellx2000\\cellx4000\\intbl Coffee\\cell 3.00\\cell\\row\\pard Thank you.\\par}";
+    jobs.push_back(table);
+    return jobs;
+}
+
 struct LongLivedRun {
-    std::vector<const Job*> jobs;  // the small RTF_TO_TXT jobs of the mix
+    const std::vector<Job>* jobs = nullptr;
     double seconds = 0;
     long long calls = 0;
     long long wrong = 0;
@@ -454,7 +472,7 @@ DWORD WINAPI LongLivedThread(void* parameter) {
         const std::wstring scratch = stress::TempDir() + L"\\long-lived";
         size_t next = 0;
         auto call = [&] {
-            const Job& job = *run->jobs[next++ % run->jobs.size()];
+            const Job& job = (*run->jobs)[next++ % run->jobs->size()];
             std::wstring out;
             if (Run(job, objects, scratch, out) != job.hr || out != job.result) {
                 if (run->wrong++ == 0) {
@@ -490,11 +508,7 @@ DWORD WINAPI LongLivedThread(void* parameter) {
 bool LongLivedThreadRun(const std::vector<Job>& jobs, double seconds) {
     LongLivedRun run;
     run.seconds = seconds;
-    for (const Job& job : jobs) {
-        if (job.kind == Job::kText && job.input.size() < 1024) {
-            run.jobs.push_back(&job);
-        }
-    }
+    run.jobs = &jobs;
     HANDLE thread = CreateThread(nullptr, 0, LongLivedThread, &run, 0, nullptr);
     if (!Check(thread != nullptr, "long-lived thread: started")) {
         return false;
@@ -504,14 +518,15 @@ bool LongLivedThreadRun(const std::vector<Job>& jobs, double seconds) {
     const long long growth = run.end.heapBytes - run.warm.heapBytes;
     const double perCall = run.calls > 0 ? static_cast<double>(growth) / run.calls : 0;
     std::printf(
-        "long-lived thread, %zu small RTF_TO_TXT documents in turn: %lld calls in %.1f s = %.1f "
+        "long-lived thread, %zu small RTF_TO_TXT documents in turn: %lld calls in %.1f s = %.0f "
         "calls per second, %lld wrong\n  after warm-up:  %s\n  at the end:     %s\n"
         "  heap growth: %lld bytes = %.1f bytes per call\n",
-        run.jobs.size(), run.calls, run.elapsed, static_cast<double>(run.calls) / run.elapsed,
+        jobs.size(), run.calls, run.elapsed, static_cast<double>(run.calls) / run.elapsed,
         run.wrong, stress::Describe(run.warm).c_str(), stress::Describe(run.end).c_str(), growth,
         perCall);
-    bool ok = Check(run.wrong == 0, "long-lived thread: results equal single-threaded ones (first: " +
-                                        run.firstWrong + ")");
+    bool ok = Check(
+        run.wrong == 0,
+        "long-lived thread: results equal single-threaded ones (first: " + run.firstWrong + ")");
     ok = Check(run.calls >= kLongLivedCalls, "long-lived thread: at least 30,000 calls") && ok;
     ok = Check(perCall <= kLongLivedBytesPerCall,
                "long-lived thread: at most 32 bytes of heap per call") &&
@@ -533,6 +548,7 @@ int main() {
         seconds = _wtof(value);
     }
     std::vector<Job> jobs = MakeJobs();
+    std::vector<Job> longLived = LongLivedJobs(jobs);
     {
         // The reference: every job once, in this thread alone.
         Objects objects;
@@ -540,14 +556,16 @@ int main() {
             return wintest::Summary();
         }
         const std::wstring scratch = stress::TempDir() + L"\\soak-reference";
-        for (Job& job : jobs) {
-            job.hr = Run(job, objects, scratch, job.result);
+        for (std::vector<Job>* list : {&jobs, &longLived}) {
+            for (Job& job : *list) {
+                job.hr = Run(job, objects, scratch, job.result);
+            }
         }
     }
     const long long leak = PlatformLeakPerLoad("{\\rtf1\\ansi one\\par two\\par}");
     SoakRun(false, jobs, seconds, leak);
     SoakRun(true, jobs, seconds, leak);
-    LongLivedThreadRun(jobs, seconds);
+    LongLivedThreadRun(longLived, seconds);
     CoUninitialize();
     return wintest::Summary();
 }
