@@ -1,7 +1,7 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
-#include <regex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,39 +59,49 @@ bool IsNumberOption(const CLI::Option* option) {
     return type == "INT" || type == "UINT" || type == "FLOAT" || type == "NUMBER";
 }
 
+// The first word of `text` (up to a space).
+std::string_view FirstWord(std::string_view text) {
+    return text.substr(0, text.find(' '));
+}
+
 // CLI11's message of a parse error in the tool's words ("unknown option '--bogus'").
 std::string ParseErrorText(const CLI::App& app, const CLI::ParseError& error) {
-    const std::string text = error.what();
-    std::smatch match;
-    static const std::regex extras("^The following arguments? (?:was|were) not expected: (\\S+)");
-    if (std::regex_search(text, match, extras)) {
-        const std::string word = match[1];
-        if (word.size() > 1 && word[0] == '-') {
-            return UnknownOption(word.substr(0, word.find('=')));
+    const std::string_view text = error.what();
+    for (std::string_view extras : {"The following argument was not expected: ",
+                                    "The following arguments were not expected: "}) {
+        if (text.starts_with(extras)) {
+            const std::string word(FirstWord(text.substr(extras.size())));
+            if (word.size() > 1 && word[0] == '-') {
+                return UnknownOption(word.substr(0, word.find('=')));
+            }
+            return "unexpected argument '" + word + "'";
         }
-        return "unexpected argument '" + word + "'";
     }
-    static const std::regex conversion("^Could not convert: (\\S+) = (.*)$");
-    if (std::regex_search(text, match, conversion)) {
-        const std::string name = match[1], value = match[2];
+    constexpr std::string_view conversion = "Could not convert: ";
+    const size_t equals = text.find(" = ");
+    if (text.starts_with(conversion) && equals != std::string_view::npos) {
+        const std::string name(text.substr(conversion.size(), equals - conversion.size()));
+        const std::string_view value = text.substr(equals + 3);
         if (IsNumberOption(app.get_option_no_throw(name))) {
             return NotANumber(name, value);
         }
-        return name + ": '" + value + "' is not a valid value";
+        return name + ": '" + std::string(value) + "' is not a valid value";
     }
-    static const std::regex missingValue("^(\\S+): \\d+ required \\S* ?missing$");
-    if (std::regex_search(text, match, missingValue)) {
-        return std::string(match[1]) + " needs a value";
+    const std::string_view name = FirstWord(text);
+    const std::string_view rest = text.substr(name.size());
+    if (name.ends_with(':') && rest.find(" required ") != std::string_view::npos &&
+        rest.ends_with(" missing")) {
+        return std::string(name.substr(0, name.size() - 1)) + " needs a value";
     }
-    static const std::regex required("^(\\S+) is required$");
-    if (std::regex_search(text, match, required)) {
-        return "missing " + std::string(match[1]);
+    if (rest == " is required") {
+        return "missing " + std::string(name);
     }
-    static const std::regex excludes("^(\\S+) excludes (\\S+)$");
-    if (std::regex_search(text, match, excludes)) {
-        return std::string(match[1]) + " and " + std::string(match[2]) + " exclude each other";
+    constexpr std::string_view excludes = " excludes ";
+    if (rest.starts_with(excludes) && rest.find(' ', excludes.size()) == std::string_view::npos) {
+        return std::string(name) + " and " + std::string(rest.substr(excludes.size())) +
+               " exclude each other";
     }
-    return text;
+    return std::string(text);
 }
 
 }  // namespace

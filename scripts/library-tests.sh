@@ -28,20 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: runs the command, counts and reports the outcome
-  local name="$1"
-  shift
-  if "$@" >"$scratch/last.log" 2>&1; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-    sed 's/^/     /' "$scratch/last.log" | tail -n 30
-  fi
-}
+source "$root/scripts/checks.sh"
 
 sample="$root/samples/sample.rtf"
 version="$(sed -n 's/^project(plenq_zorvik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"

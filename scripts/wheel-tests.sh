@@ -17,20 +17,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_NO_CACHE_DIR=1
 export PLENQ_SAMPLE="$root/samples/sample.rtf"
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: runs the command, counts and reports the outcome
-  local name="$1"
-  shift
-  if "$@" >"$scratch/last.log" 2>&1; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-    sed 's/^/     /' "$scratch/last.log" | tail -n 30
-  fi
-}
+source "$root/scripts/checks.sh"
 
 # CPython 3.9 or later with its development headers.
 usable() {
