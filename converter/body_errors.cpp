@@ -20,13 +20,8 @@ inline uint64_t DigitMask(uint64_t x) {
     return ~((y & ~kHigh) + 0x7676767676767676ULL) & ~y & kHigh;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+using text::IsDigit;
+using text::IsLetter;
 
 // A run of ten or more digits ending before `end` at `text[start]`: whether it is the parameter
 // of a word whose parameter must fit 32 bits, and does not.

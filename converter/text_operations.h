@@ -4,28 +4,18 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/chars.h"
 #include "converter/unit_text.h"
 
 namespace plenq::converter {
 
 constexpr char16_t kSpace = u' ';
 
-// Without spaces (U+0020 only) at both ends.
-template <class Unit>
-View<Unit> TrimSpaces(View<Unit> text) {
-    size_t b = 0;
-    size_t e = text.size();
-    while (b < e && text[b] == static_cast<Unit>(' ')) {
-        ++b;
-    }
-    while (e > b && text[e - 1] == static_cast<Unit>(' ')) {
-        --e;
-    }
-    return text.substr(b, e - b);
-}
+using text::IsDigit;
+using text::TrimSpaces;
 
 inline std::u16string_view TrimSpaces(std::u16string_view text) {
-    return TrimSpaces<char16_t>(text);
+    return text::TrimSpaces<char16_t>(text);
 }
 
 template <class Unit>
@@ -47,11 +37,6 @@ View<Unit> TrimLineBreaks(View<Unit> text) {
         ++b;
     }
     return text.substr(b, e - b);
-}
-
-template <class Unit>
-constexpr bool IsDigit(Unit c) {
-    return c >= static_cast<Unit>('0') && c <= static_cast<Unit>('9');
 }
 
 // Position of the first occurrence of `needle` at or after `from`, or npos.

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "common/chars.h"
+
 namespace plenq::converter {
 
 template <class Unit>
@@ -137,24 +139,6 @@ void AppendEscapedText(Text<Unit>& out, View<Unit> text, bool escape, bool quote
     out.append(text.substr(run));
 }
 
-// Appends decimal digits.
-template <class Unit>
-void AppendDecimal(Text<Unit>& out, int64_t value) {
-    char digits[24];
-    size_t n = 0;
-    const bool negative = value < 0;
-    uint64_t v =
-        negative ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (negative) {
-        out.push_back(static_cast<Unit>('-'));
-    }
-    while (n > 0) {
-        out.push_back(static_cast<Unit>(digits[--n]));
-    }
-}
+using text::AppendDecimal;
 
 }  // namespace plenq::converter

@@ -13,6 +13,7 @@
 
 #include <plenq/error.h>
 
+#include "common/chars.h"
 #include "common/code_pages.h"
 #include "common/text_encoding.h"
 
@@ -1022,8 +1023,8 @@ class Reader {
         return Apply(*keyword, has_value, static_cast<int>(value), pos);
     }
 
-    static bool IsLetter(unsigned char c) { return static_cast<unsigned>((c | 0x20) - 'a') < 26u; }
-    static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+    static bool IsLetter(unsigned char c) { return text::IsLetter(c); }
+    static bool IsDigit(unsigned char c) { return text::IsDigit(c); }
 
     size_t ReadSymbol(size_t pos) {
         const unsigned char c = data_[pos];

@@ -9,6 +9,7 @@
 
 #include <plenq/mail.h>
 
+#include "common/chars.h"
 #include "common/code_pages.h"
 #include "common/scan.h"
 #include "mail/mail_detail.h"
@@ -23,12 +24,8 @@ constexpr int kMaxDigits = 10;
 // The value of a parameter with more digits than that.
 constexpr long long kTooLarge = 99999999999LL;
 
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+using text::IsDigit;
+using text::IsLetter;
 
 // One control word or symbol read at `pos`, which holds the backslash.
 struct Word {

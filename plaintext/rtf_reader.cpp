@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/chars.h"
 #include "common/code_pages.h"
 #include "common/scan.h"
 #include "common/text_encoding.h"
@@ -269,12 +270,8 @@ size_t LowestByte(uint64_t bits) {
     }
 }
 
-bool IsLetter(uint32_t c) {
-    return ((c | 0x20) - 'a') < 26u;
-}
-bool IsDigitChar(uint32_t c) {
-    return c >= '0' && c <= '9';
-}
+constexpr auto IsLetter = text::IsLetter<uint32_t>;
+constexpr auto IsDigitChar = text::IsDigit<uint32_t>;
 
 // The end of the run of characters of one class that starts at `pos`: in a document of bytes
 // eight at a time (`eight_in_class` gives the high bit of each byte in the class), the rest one

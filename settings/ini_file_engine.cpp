@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/chars.h"
 #include "common/text_encoding.h"
 
 #ifdef _WIN32
@@ -46,16 +47,7 @@ View<C> TrimBlanks(View<C> s) {
 }
 
 // Names lose spaces only: tabs, VT, CR and LF stay part of them.
-template <class C>
-View<C> TrimSpaces(View<C> s) {
-    while (!s.empty() && s.front() == C(' ')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && s.back() == C(' ')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
+using text::TrimSpaces;
 
 template <class C>
 View<C> CutAtNul(View<C> s) {
