@@ -193,7 +193,7 @@ void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, HtmlOutput
 
 template <class Unit>
 uint64_t CodeListWork(const ConversionState<Unit>& st) {
-    return st.lCodeListSteps + st.Codes.Steps() + st.NextCodes.Steps();
+    return st.Codes.Steps() + st.NextCodes.Steps();
 }
 
 template <class Unit>

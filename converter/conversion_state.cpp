@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace plenq::converter {
 
@@ -32,12 +33,8 @@ template class TagTable<char16_t>;
 
 template <class Unit>
 void ResetFontState(ConversionState<Unit>& st) {
-    st.strFontString = TagTable<Unit>::kNone;
-    st.strAlignTag = TagTable<Unit>::kNone;
-    st.lColor = 0;
-    st.lFace = -1;
-    st.lFontSize = 0;
-    st.bCodePageFont = false;
+    static_cast<FontValues&>(st) = FontValues{};
+    static_cast<FlowTagIds&>(st) = FlowTagIds{};
 }
 
 ConversionLimits& ThreadConversionLimits() {
@@ -48,26 +45,10 @@ ConversionLimits& ThreadConversionLimits() {
 template <class Unit>
 void InitConversionState(ConversionState<Unit>& st, const DocumentSettings<Unit>& settings) {
     st.settings = &settings;
-    st.lCodeListSteps = 0;
     st.lCodeListStepLimit = settings.lCodeListStepLimit;
-    st.Codes.ClearSteps();
-    st.NextCodes.ClearSteps();
+    ConversionFlow<Unit> start;
+    static_cast<ConversionFlow<Unit>&>(st) = std::move(start);
     st.strHTML.clear();
-    st.Codes.Clear();
-    st.NextCodes.Clear();
-    st.lPendingBreaks = 0;
-    st.SkipCount = 0;
-    st.bLineStart = true;
-    st.bParPending = false;
-    st.SkipDepth = 0;
-    st.bGroupStart = false;
-    st.strLine.Clear();
-    ResetFontState(st);
-    st.lUnicodeSkip = 1;
-    st.lFallbackLeft = 0;
-    st.bUnicodePending = false;
-    st.lUnicodeValue = 0;
-    st.strUnicodeExtra.clear();
     st.FontTags.Clear();
 }
 
@@ -80,24 +61,9 @@ FlowSnapshot<Unit> SnapshotOf(const ConversionFlow<Unit>& f) {
         s.codes.push_back({e.Tag, e.Status, e.BegTag});
     }
     s.queued = f.NextCodes.Codes();
-    s.lPendingBreaks = f.lPendingBreaks;
-    s.SkipCount = f.SkipCount;
-    s.SkipDepth = f.SkipDepth;
-    s.bGroupStart = f.bGroupStart;
-    s.bLineStart = f.bLineStart;
-    s.bParPending = f.bParPending;
-    s.strFontString = f.strFontString;
-    s.strAlignTag = f.strAlignTag;
-    s.lColor = f.lColor;
-    s.lFace = f.lFace;
-    s.lFontSize = f.lFontSize;
-    s.bCodePageFont = f.bCodePageFont;
-    s.lCodePageFont = f.lCodePageFont;
-    s.lUnicodeSkip = f.lUnicodeSkip;
-    s.lFallbackLeft = f.lFallbackLeft;
-    s.bUnicodePending = f.bUnicodePending;
-    s.lUnicodeValue = f.lUnicodeValue;
-    s.strUnicodeExtra = f.strUnicodeExtra;
+    s.values = f;
+    s.font = f;
+    s.tags = f;
     s.putBack = Text<Unit>(f.strLine.Front());
     s.putBackMarkup = std::string(f.strLine.FrontMarkup());
     s.lineLength = f.strLine.RestLength();
@@ -109,24 +75,17 @@ template <class Unit>
 bool SameFlow(const ConversionFlow<Unit>& a, const TagTable<Unit>& aTags,
               const FlowSnapshot<Unit>& b, const TagTable<Unit>& bTags) {
     auto same = [&](TagId x, TagId y) { return aTags.TextOf(x) == bTags.TextOf(y); };
-    if (static_cast<size_t>(a.Codes.Count()) != b.codes.size() ||
-        static_cast<size_t>(a.NextCodes.Count()) != b.queued.size() ||
-        a.lPendingBreaks != b.lPendingBreaks || a.SkipCount != b.SkipCount ||
-        a.bLineStart != b.bLineStart || a.bParPending != b.bParPending ||
-        a.SkipDepth != b.SkipDepth || a.bGroupStart != b.bGroupStart ||
-        a.lFontSize != b.lFontSize || a.lColor != b.lColor || a.lFace != b.lFace ||
-        a.bCodePageFont != b.bCodePageFont ||
-        (a.bCodePageFont && a.lCodePageFont != b.lCodePageFont) ||
-        a.lUnicodeSkip != b.lUnicodeSkip || a.lFallbackLeft != b.lFallbackLeft ||
-        a.bUnicodePending != b.bUnicodePending || a.lUnicodeValue != b.lUnicodeValue) {
+    if (static_cast<const FlowValues<Unit>&>(a) != b.values ||
+        static_cast<const FontValues&>(a) != b.font ||
+        !same(a.strFontString, b.tags.strFontString) || !same(a.strAlignTag, b.tags.strAlignTag) ||
+        static_cast<size_t>(a.Codes.Count()) != b.codes.size() ||
+        static_cast<size_t>(a.NextCodes.Count()) != b.queued.size()) {
         return false;
     }
     if (a.strLine.RestLength() != b.lineLength ||
         (b.lineLength > 0 && a.strLine.RestStart() != b.lineRest) ||
         a.strLine.Front() != View<Unit>(b.putBack) ||
-        a.strLine.FrontMarkup() != std::string_view(b.putBackMarkup) ||
-        !same(a.strFontString, b.strFontString) || !same(a.strAlignTag, b.strAlignTag) ||
-        a.strUnicodeExtra != b.strUnicodeExtra) {
+        a.strLine.FrontMarkup() != std::string_view(b.putBackMarkup)) {
         return false;
     }
     for (int32_t i = 1; i <= a.Codes.Count(); ++i) {

@@ -141,30 +141,21 @@ inline uint64_t CodeListWork(const ConversionLimits& limits) {
     return limits.lCodeListWork;
 }
 
-// What is carried from word to word: everything here can change what later words write, so
-// the chunks of a parallel conversion compare all of it (SameFlow), and a field added here
-// must be added there.
+// What is carried from word to word: everything in a flow can change what later words write,
+// so the chunks of a parallel conversion compare all of it (SameFlow). The fields are grouped
+// by how they compare: the value groups with their defaulted equality, the tags by their text
+// (each chunk has its own tag table), the code lists entry by entry and the line by position.
+// The default member values are the start values: one assignment resets a flow.
+
+// The fields that compare as values.
 template <class Unit>
-struct ConversionFlow {
-    CodeList Codes;              // Codes and BegCodes
-    NextCodeQueue NextCodes;     // NextCodes and NextBegCodes
+struct FlowValues {
     int32_t lPendingBreaks = 0;  // "<br>" (and CR LF) queued by paragraph ends
     int32_t SkipCount = 0;
     bool bLineStart = true;
     bool bParPending = false;
     int32_t SkipDepth = 0;
     bool bGroupStart = false;  // the last word was "{": a "\\*" now marks the group ignorable
-    LineCursor<Unit> strLine;
-    TagId strFontString = 0;
-    TagId strAlignTag = 0;
-    // The current font: colour number (0 for none; the colour is "#" and that entry of the
-    // colour table), face number (-1 for none) and size on the 1 to 8 scale (0 for none).
-    int32_t lColor = 0;
-    int32_t lFace = -1;
-    int32_t lFontSize = 0;
-    // Font of the last "\fN" word (also with faces off) since the last reset of the font.
-    bool bCodePageFont = false;
-    int32_t lCodePageFont = 0;
     // Unicode characters ("\uN"): the fallback length set by "\uc", the fallback characters
     // still to skip, and the reply waiting to be put in front of the line once they are gone.
     int32_t lUnicodeSkip = 1;
@@ -172,6 +163,35 @@ struct ConversionFlow {
     bool bUnicodePending = false;
     int32_t lUnicodeValue = 0;   // code point of the pending reply
     Text<Unit> strUnicodeExtra;  // document text of the "\u" word beyond the fallback
+
+    bool operator==(const FlowValues&) const = default;
+};
+
+// The current font, as a reset of the font (ResetFontState) leaves it: colour number (0 for
+// none; the colour is "#" and that entry of the colour table), face number (-1 for none),
+// size on the 1 to 8 scale (0 for none), and the font of the last "\fN" word (also with
+// faces off) since the last reset, whose number is 0 while there is none.
+struct FontValues {
+    int32_t lColor = 0;
+    int32_t lFace = -1;
+    int32_t lFontSize = 0;
+    bool bCodePageFont = false;
+    int32_t lCodePageFont = 0;
+
+    bool operator==(const FontValues&) const = default;
+};
+
+// The tags in force, numbers in the conversion's tag table (also cleared by a font reset).
+struct FlowTagIds {
+    TagId strFontString = 0;
+    TagId strAlignTag = 0;
+};
+
+template <class Unit>
+struct ConversionFlow : FlowValues<Unit>, FontValues, FlowTagIds {
+    CodeList Codes;           // Codes and BegCodes
+    NextCodeQueue NextCodes;  // NextCodes and NextBegCodes
+    LineCursor<Unit> strLine;
 };
 
 template <class Unit>
@@ -181,9 +201,8 @@ struct ConversionState : ConversionFlow<Unit> {
     // The HTML written so far.
     HtmlOutput<Unit> strHTML;
 
-    // Entries visited by the code-list operations besides the lists' own searches (see
-    // CodeListWork), and the limit from the settings.
-    uint64_t lCodeListSteps = 0;
+    // The limit from the settings of the entries visited by the code-list operations besides
+    // the lists' own searches (see CodeListWork).
     uint64_t lCodeListStepLimit = UINT64_MAX;
 
     // Caches that change no result: the opening tags, and the font tags built so far by
@@ -209,16 +228,9 @@ struct FlowSnapshot {
     };
     std::vector<Code> codes;  // index 1 first
     std::vector<std::pair<CodeTag, TagId>> queued;
-    int32_t lPendingBreaks, SkipCount, SkipDepth;
-    bool bLineStart, bParPending, bGroupStart;
-    TagId strFontString, strAlignTag;
-    int32_t lColor, lFace, lFontSize;
-    bool bCodePageFont;
-    int32_t lCodePageFont;
-    int32_t lUnicodeSkip, lFallbackLeft;
-    bool bUnicodePending;
-    int32_t lUnicodeValue;
-    Text<Unit> strUnicodeExtra;
+    FlowValues<Unit> values;
+    FontValues font;
+    FlowTagIds tags;
     Text<Unit> putBack;
     std::string putBackMarkup;
     const Unit* lineRest;
