@@ -685,7 +685,7 @@ void AsciiEscape(ConversionState<Unit>& st, View<Unit> code) {
         return;
     }
     const Unit text = static_cast<Unit>(c);
-    PutBackReply(st, View<Unit>(), View<Unit>(&text, 1));
+    PutBackReply(st, AsciiText<Unit>("").view(), View<Unit>(&text, 1));
 }
 
 template <class Unit>
