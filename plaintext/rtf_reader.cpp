@@ -729,6 +729,9 @@ class Reader {
     int default_font_ = 0;         // \deffN, font 0 when the document names none
     int table_font_ = -1;          // the font entry being read in the font table
     std::map<int, int> font_pages_;
+    int FontPageOfDefaultSet() const {
+        return options_.model == ControlModel::kWine ? 1252 : 0;
+    }
     static constexpr int kNoFont = INT32_MIN;
     int decoder_font_ = kNoFont;  // the font `decoder_` was last used for
     int decoder_page_ = kNoFont;  // and its code page (no number reads as INT32_MIN)
@@ -1110,8 +1113,9 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
         case Kind::kFont:
             if (state_.destination == Destination::kFontTable) {
                 table_font_ = value;
-                // a font without \fcharset takes the document's page (0)
-                if (font_pages_.emplace(value, 0).second) {
+                // a font without \fcharset takes the document's page (0); Wine's control
+                // reads it as ANSI
+                if (font_pages_.emplace(value, FontPageOfDefaultSet()).second) {
                     CodePagesChanged();
                 }
             } else {
@@ -1121,7 +1125,8 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
         case Kind::kFontCharset:
             if (state_.destination == Destination::kFontTable && table_font_ >= 0) {
                 // the default set (1) is the document's page too
-                font_pages_[table_font_] = value == 1 ? 0 : CodePageOfCharset(value);
+                font_pages_[table_font_] =
+                    value == 1 ? FontPageOfDefaultSet() : CodePageOfCharset(value);
                 CodePagesChanged();
             }
             break;

@@ -10,8 +10,9 @@ namespace plenq::detail {
 // Whose rich-edit control the reader follows. Wine's control differs from Windows' in known
 // ways: it drops the results of fields, shows a line break (\line) as a space where Windows
 // keeps U+000B, shows a metafile picture as a space and other pictures not at all where
-// Windows shows U+FFFC, and reads a picture's \bin data as RTF. The Wine model exists for the
-// differential test only.
+// Windows shows U+FFFC, reads a picture's \bin data as RTF, and reads a font without a
+// character set (or with the default set) as Windows-1252 where Windows takes the document's
+// page. The Wine model exists for the differential test only.
 enum class ControlModel { kWindows, kWine };
 
 // Receives the text in pieces, in order, each as soon as nothing later in the document can
