@@ -222,7 +222,9 @@ std::vector<std::pair<int64_t, EscapeCodePage>> ReadFontCodePages(std::u16string
                !(next + 2 < s.size() && IsDigit(s[next + 2]))) {
             next = FindText(s, u"\\f"sv, next + 2);
         }
-        const size_t end = std::min({s.find(u';', i), next, s.size()});
+        // Searched only up to the next entry, so that entries without ";" cost no more.
+        const size_t limit = std::min(next, s.size());
+        const size_t end = std::min(s.substr(0, limit).find(u';', i), limit);
         const std::u16string_view entry = s.substr(i, end - i);
         const size_t set = FindText(entry, u"\\fcharset"sv, 0);
         const int64_t charset = set == std::u16string_view::npos
