@@ -181,7 +181,8 @@ void DocumentLines<Unit>::NextLine(std::vector<View<Unit>>& line) {
     while (b < stop && At(b) == static_cast<Unit>(' ')) {
         ++b;
     }
-    if (b > start_ && b < stop && IsLineBreak(At(start_ - 1))) {
+    // At the start of the document no line end stands before them.
+    if (b > start_ && b < stop && start_ > 0 && IsLineBreak(At(start_ - 1))) {
         const Unit next = At(b);
         if (next != static_cast<Unit>('\\') && next != static_cast<Unit>('{') &&
             next != static_cast<Unit>('}')) {
