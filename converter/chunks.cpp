@@ -6,16 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/threads.h"
 #include "converter/code_lists.h"
 #include "converter/document_run.h"
-
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-#define PLENQ_NO_THREADS 1  // MinGW's win32 thread model has no std::thread: chunks run in turn
-#else
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#endif
 
 namespace plenq::converter {
 
@@ -199,44 +192,39 @@ class ChunkWorkers {
     ChunkWorkers(std::vector<std::unique_ptr<Chunk<Unit>>>& chunks, unsigned threads,
                  size_t lookAhead, Work work)
         : lookAhead_(lookAhead), chunks_(chunks), work_(work) {
-#ifndef PLENQ_NO_THREADS
         const size_t n = std::min<size_t>(threads > 1 ? threads - 1 : 1, chunks.size() - 1);
         for (size_t t = 0; t < n; ++t) {
-            threads_.emplace_back([this] { Loop(); });
+            try {
+                threads_.push_back(std::make_unique<threads::Thread>([this] { Loop(); }));
+            } catch (const std::system_error&) {
+                break;  // the threads started share the chunks; without any, Wait does them
+            }
         }
-#else
-        (void)threads;
-#endif
     }
     ~ChunkWorkers() {
-#ifndef PLENQ_NO_THREADS
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            threads::Lock lock(mutex_);
             stopping_ = true;
             next_.store(chunks_.size());
         }
-        doneChanged_.notify_all();
-        for (std::thread& t : threads_) {
-            t.join();
-        }
-#endif
+        doneChanged_.NotifyAll();
+        threads_.clear();
     }
     // Waits until chunk i is done (or does it here). With a look-ahead, no chunk more than
     // that many after the one waited for is started.
     void Wait(size_t i) {
-#ifndef PLENQ_NO_THREADS
-        std::unique_lock<std::mutex> lock(mutex_);
+        if (threads_.empty()) {
+            work_(i);
+            chunks_[i]->done = true;
+            return;
+        }
+        threads::Lock lock(mutex_);
         waitedFor_ = i;
-        doneChanged_.notify_all();
-        doneChanged_.wait(lock, [&] { return chunks_[i]->done.load(); });
-#else
-        work_(i);
-        chunks_[i]->done = true;
-#endif
+        doneChanged_.NotifyAll();
+        doneChanged_.WaitUntil(lock, [&] { return chunks_[i]->done.load(); });
     }
 
   private:
-#ifndef PLENQ_NO_THREADS
     void Loop() {
         for (;;) {
             const size_t i = next_.fetch_add(1);
@@ -244,27 +232,28 @@ class ChunkWorkers {
                 return;
             }
             if (lookAhead_ > 0) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                doneChanged_.wait(lock, [&] { return i <= waitedFor_ + lookAhead_ || stopping_; });
+                threads::Lock lock(mutex_);
+                doneChanged_.WaitUntil(lock,
+                                       [&] { return i <= waitedFor_ + lookAhead_ || stopping_; });
                 if (stopping_) {
                     return;
                 }
             }
             work_(i);
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                threads::Lock lock(mutex_);
                 chunks_[i]->done = true;
             }
-            doneChanged_.notify_all();
+            doneChanged_.NotifyAll();
         }
     }
     std::atomic<size_t> next_{1};
     size_t waitedFor_ = 0;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable doneChanged_;
-#endif
+    threads::Mutex mutex_;
+    threads::ConditionVariable doneChanged_;
+    // Declared after what the threads use, so that they end first.
+    std::vector<std::unique_ptr<threads::Thread>> threads_;
     size_t lookAhead_;
     std::vector<std::unique_ptr<Chunk<Unit>>>& chunks_;
     Work work_;
@@ -273,36 +262,23 @@ class ChunkWorkers {
 }  // namespace
 
 void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t)>& work) {
-#ifndef PLENQ_NO_THREADS
     std::atomic<size_t> next{0};
     const auto loop = [&] {
         for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
             work(i);
         }
     };
-    std::vector<std::thread> helpers;
+    std::vector<std::unique_ptr<threads::Thread>> helpers;
     const size_t extra = std::min<size_t>(threads > 1 ? threads - 1 : 0, n > 1 ? n - 1 : 0);
     for (size_t t = 0; t < extra; ++t) {
-        helpers.emplace_back(loop);
+        try {
+            helpers.push_back(std::make_unique<threads::Thread>(loop));
+        } catch (const std::system_error&) {
+            break;  // this thread's loop does the rest
+        }
     }
     loop();
-    for (std::thread& t : helpers) {
-        t.join();
-    }
-#else
-    (void)threads;
-    for (size_t i = 0; i < n; ++i) {
-        work(i);
-    }
-#endif
-}
-
-unsigned ProcessorCount() {
-#ifndef PLENQ_NO_THREADS
-    return std::max(1u, std::thread::hardware_concurrency());
-#else
-    return 1;
-#endif
+    helpers.clear();
 }
 
 template <class Unit>

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "common/threads.h"
 #include "converter/conversion_state.h"
 #include "converter/header_groups.h"
 
@@ -14,16 +15,11 @@ constexpr size_t kChunkedConversionMinimum = 4u << 20;
 // holds (a word's worth more) before it stops and leaves the rest to the true run.
 constexpr size_t kHeldOutputPerChunk = 4u << 20;
 
-// The HTML of the prepared document, converted on up to `threads` threads. Each chunk after
-// the first starts at a paragraph ("\pard") from a fresh state while the chunks before it
-// run; then, in order, the true state at the end of a chunk runs on into the next one until
-// it equals that chunk's own state at the same place, and the chunk's HTML from there on is
-// taken as it is. Without such a place the true state runs through the whole chunk.
-// The number of processor cores, at least 1.
-unsigned ProcessorCount();
+// The number of processors the process may run on, at least 1.
+using threads::ProcessorCount;
 
 // Runs work(i) for i = 0 ... n - 1 on up to `threads` threads, this one among them (all on this
-// one where the platform has no threads). `work` must not throw.
+// one where no other thread can be started). `work` must not throw.
 void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t)>& work);
 
 // Receives the HTML in pieces, in order.
@@ -36,6 +32,11 @@ class PieceSink {
     ~PieceSink() = default;
 };
 
+// The HTML of the prepared document, converted on up to `threads` threads. Each chunk after
+// the first starts at a paragraph ("\pard") from a fresh state while the chunks before it
+// run; then, in order, the true state at the end of a chunk runs on into the next one until
+// it equals that chunk's own state at the same place, and the chunk's HTML from there on is
+// taken as it is. Without such a place the true state runs through the whole chunk.
 // `chunkSize` is the least length of a chunk (smaller for tests). With a sink the HTML goes to
 // it piece by piece as each becomes final, and the result is empty.
 template <class Unit>
