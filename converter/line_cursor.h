@@ -76,10 +76,6 @@ class LineCursor {
     View<Unit> Front() const { return View<Unit>(front_).substr(frontPos_); }
     // Where the line goes on after the put-back text (valid while the line is not empty).
     const Unit* RestStart() const { return rest_.data(); }
-    // The same line from the same place on, put-back text aside.
-    bool SameRest(const LineCursor& other) const {
-        return total_ == other.total_ && (total_ == 0 || rest_.data() == other.rest_.data());
-    }
 
     // Character i (0-based) of the line, and whether it is put-back markup.
     Unit At(size_t i) const {
@@ -100,7 +96,6 @@ class LineCursor {
         }
         return Unit{};
     }
-    bool MarkupAt(size_t i) const { return i < FrontLength() && frontMarkup_[frontPos_ + i] != 0; }
     size_t FrontLength() const { return front_.size() - frontPos_; }
 
     // Puts text in front of the line: markup is written as it is, document text is escaped
@@ -208,13 +203,6 @@ class LineCursor {
     }
     size_t RestLength() const { return total_; }
 
-    bool SamePutBack(const LineCursor& other) const {
-        return View<Unit>(front_).substr(frontPos_) ==
-                   View<Unit>(other.front_).substr(other.frontPos_) &&
-               std::string_view(frontMarkup_).substr(frontPos_) ==
-                   std::string_view(other.frontMarkup_).substr(other.frontPos_);
-    }
-
   private:
     // Room for n more units in front of the put-back text: the text sits at the end of its
     // buffer, so that putting more in front of it copies nothing but the new text.
@@ -235,9 +223,6 @@ class LineCursor {
         frontPos_ = size - length;
     }
 
-    static constexpr bool IsBrace(Unit c) {
-        return c == static_cast<Unit>('{') || c == static_cast<Unit>('}');
-    }
     void NextPieceIfDone() {
         while (rest_.empty() && next_ < pieces_.size()) {
             rest_ = pieces_[next_++];

@@ -52,16 +52,6 @@ const Unit* DocumentLines<Unit>::PointerAt(size_t pos) const {
 }
 
 template <class Unit>
-size_t DocumentLines<Unit>::PositionOf(const Unit* p) const {
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-        if (p >= pieces_[i].data() && p <= pieces_[i].data() + pieces_[i].size()) {
-            return starts_[i] + static_cast<size_t>(p - pieces_[i].data());
-        }
-    }
-    return SIZE_MAX;
-}
-
-template <class Unit>
 size_t DocumentLines<Unit>::PieceOf(size_t pos) const {
     // Positions are asked for near the end of the rest (the last piece, mostly) and near its
     // start, which only moves forward.
@@ -218,11 +208,6 @@ namespace {
 
 constexpr scan::CharSet kTextEnds{'\\', '{', '}'};
 constexpr scan::CharSet kControlEnds{'\\', '{', '}', ' '};
-
-template <class Unit>
-constexpr bool IsBrace(Unit c) {
-    return c == static_cast<Unit>('{') || c == static_cast<Unit>('}');
-}
 
 template <class Unit>
 Word<Unit> Kind(Word<Unit> word, WordKind kind) {

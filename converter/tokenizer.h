@@ -34,9 +34,8 @@ class DocumentLines {
     size_t Position() const { return start_; }
     size_t End() const { return end_; }
     size_t Size() const { return starts_.back(); }
-    // The unit at a position, and the position of a unit.
+    // The unit at a position.
     const Unit* PointerAt(size_t pos) const;
-    size_t PositionOf(const Unit* p) const;
 
   private:
     size_t PieceOf(size_t pos) const;

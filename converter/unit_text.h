@@ -140,5 +140,6 @@ void AppendEscapedText(Text<Unit>& out, View<Unit> text, bool escape, bool quote
 }
 
 using text::AppendDecimal;
+using text::IsBrace;
 
 }  // namespace plenq::converter

@@ -185,11 +185,6 @@ bool IsControlWord(View<Unit> word) {
 // Puts a reply in front of the line: ASCII is markup written as it is, other characters are
 // document characters.
 template <class Unit>
-constexpr bool IsBrace(Unit c) {
-    return c == static_cast<Unit>('{') || c == static_cast<Unit>('}');
-}
-
-template <class Unit>
 void PutBackMixedReply(LineCursor<Unit>& line, View<Unit> reply) {
     bool ascii = true;
     for (Unit u : reply) {
