@@ -729,9 +729,7 @@ class Reader {
     int default_font_ = 0;         // \deffN, font 0 when the document names none
     int table_font_ = -1;          // the font entry being read in the font table
     std::map<int, int> font_pages_;
-    int FontPageOfDefaultSet() const {
-        return options_.model == ControlModel::kWine ? 1252 : 0;
-    }
+    int FontPageOfDefaultSet() const { return options_.model == ControlModel::kWine ? 1252 : 0; }
     static constexpr int kNoFont = INT32_MIN;
     int decoder_font_ = kNoFont;  // the font `decoder_` was last used for
     int decoder_page_ = kNoFont;  // and its code page (no number reads as INT32_MIN)
