@@ -24,6 +24,8 @@ std::string EncodeWindows1252(std::u16string_view text, char substitute = '?');
 // UTF-16 as UTF-8. A lone surrogate becomes U+FFFD.
 std::string EncodeUtf8(std::u16string_view text);
 void AppendUtf8(std::string& out, std::u16string_view text);
+// One code point as UTF-8; a surrogate or a value beyond U+10FFFF becomes U+FFFD.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 
 // UTF-8 as UTF-16. Malformed sequences become U+FFFD.
 std::u16string DecodeUtf8(std::string_view bytes);
