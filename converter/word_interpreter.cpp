@@ -680,7 +680,7 @@ void AsciiEscape(ConversionState<Unit>& st, View<Unit> code) {
         return;
     }
     const Unit text = static_cast<Unit>(c);
-    PutBackReply(st, AsciiText<Unit>("").view(), View<Unit>(&text, 1));
+    PutBackReply(st, View<Unit>(), View<Unit>(&text, 1));
 }
 
 template <class Unit>
