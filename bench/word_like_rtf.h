@@ -274,6 +274,183 @@ inline void TableHeavy(Output& out, uint64_t target) {
     out.Put("}\r\n");
 }
 
+// What Word writes before the text of every paragraph and run: the paragraph's and the
+// character's properties in full, for the right-to-left and the left-to-right scripts alike.
+inline constexpr const char* kWordParagraph =
+    "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto"
+    "\\adjustright\\rin0\\lin0";
+inline constexpr const char* kWordCharacter =
+    " \\rtlch\\fcs1 \\af0\\afs20\\alang1025 \\ltrch\\fcs0 \\f0\\fs20\\lang1031\\langfe1033"
+    "\\cgrid\\langnp1031\\langfenp1033 ";
+inline constexpr const char* kWordRun = "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid4873215 ";
+
+// The definition of a row of `widths.size()` cells as Word writes it, before the cells and
+// again in the group that ends the row: row number, borders, widths, padding, then each
+// cell's borders, width and right edge.
+inline void WordRowDefinition(Output& out, int row, bool header, bool last, bool merge,
+                              const int* widths, int cells) {
+    out.Put("\\trowd \\irow");
+    out.Put(std::to_string(row));
+    out.Put("\\irowband");
+    out.Put(std::to_string(row));
+    if (last) {
+        out.Put("\\lastrow ");
+    }
+    out.Put(
+        "\\ltrrow\\ts11\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 "
+        "\\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 \\trbrdrh\\brdrs\\brdrw10 "
+        "\\trbrdrv\\brdrs\\brdrw10 ");
+    if (header) {
+        out.Put("\\trhdr");
+    }
+    out.Put(
+        "\\trftsWidth1\\trftsWidthB3\\trftsWidthA3\\trautofit1\\trpaddl108\\trpaddr108"
+        "\\trpaddfl3\\trpaddft3\\trpaddfb3\\trpaddfr3\\tblrsid4873215\\tbllkhdrrows\\tbllklastrow"
+        "\\tbllkhdrcols\\tbllklastcol\\tblind0\\tblindtype3 ");
+    int right = -108;
+    for (int c = 0; c < cells; ++c) {
+        out.Put("\\clvertalt");
+        if (c == 0 && merge) {
+            out.Put(row == 0 ? "\\clvmgf" : "\\clvmrg");
+        }
+        out.Put(
+            "\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
+            "\\clbrdrr\\brdrs\\brdrw10 \\cltxlrtb\\clftsWidth3\\clwWidth");
+        out.Put(std::to_string(widths[c]));
+        out.Put(header ? "\\clcbpat4\\clshdng0 " : "\\clshdrawnil ");
+        right += widths[c];
+        out.Put("\\cellx");
+        out.Put(std::to_string(right));
+    }
+}
+
+// One cell's text as Word writes it, in runs of their own.
+inline void WordCellText(Output& out, Random& random, bool header, int column) {
+    out.Put(kWordRun);
+    if (header) {
+        out.Put("\\b Column ");
+        out.Put(std::to_string(column + 1));
+        out.Put("}");
+        return;
+    }
+    const int words = 1 + static_cast<int>(random.Below(6));
+    for (int w = 0; w < words; ++w) {
+        if (w > 0) {
+            out.Put(" ");
+        }
+        out.Put(kWords[random.Below(sizeof kWords / sizeof kWords[0])]);
+    }
+    out.Put("}");
+    switch (random.Below(8)) {
+        case 0:
+            out.Put("{\\rtlch\\fcs1 \\ab\\af0 \\ltrch\\fcs0 \\b\\insrsid4873215  ");
+            out.Put(std::to_string(random.Below(100000)));
+            out.Put(",00 \\'80}");
+            break;
+        case 1:
+            out.Put(kWordRun);
+            out.Put(" caf\\'e9 \\u8211\\'96 ");
+            out.Put(std::to_string(random.Below(1000)));
+            out.Put("}");
+            break;
+        default:
+            break;
+    }
+}
+
+// A table nested in a cell: its cells end in \nestcell, its row definition comes after them
+// in \nesttableprops, and \nonesttables holds what readers without nested tables show.
+inline void WordNestedTable(Output& out, Random& random) {
+    static const int kWidths[] = {1500, 1500};
+    for (int r = 0; r < 2; ++r) {
+        out.Put(kWordParagraph);
+        out.Put("\\intbl\\itap2");
+        out.Put(kWordCharacter);
+        for (int c = 0; c < 2; ++c) {
+            WordCellText(out, random, false, c);
+            out.Put(kWordRun);
+            out.Put("\\nestcell{\\nonesttables\\par }}");
+        }
+        out.Put("\r\n");
+        out.Put(kWordParagraph);
+        out.Put("\\intbl\\itap2");
+        out.Put(kWordCharacter);
+        out.Put("{\\*\\nesttableprops");
+        WordRowDefinition(out, r, false, r == 1, false, kWidths, 2);
+        out.Put("\\nestrow}{\\nonesttables\\par }\r\n");
+    }
+}
+
+// A table-heavy document as Word 2003 and later write it: tables of 3 to 6 columns with a
+// header row, borders and merged cells, now and then a table nested in a cell, between
+// paragraphs, every paragraph and run with its properties in full and each row's definition
+// both before its cells and in the group that ends it.
+inline void WordTables(Output& out, uint64_t target) {
+    Random random;
+    Header(out);
+    uint64_t table = 0;
+    int widths[6];
+    while (out.written() < target) {
+        ++table;
+        out.Put(kWordParagraph);
+        out.Put("\\sa120\\itap0");
+        out.Put(kWordCharacter);
+        out.Put(kWordRun);
+        out.Put("Table ");
+        out.Put(std::to_string(table));
+        out.Put(": ");
+        Sentence(out, random);
+        out.Put("}");
+        out.Put(kWordRun);
+        out.Put("\\par }\r\n");
+        const int cells = 3 + static_cast<int>(random.Below(4));
+        for (int c = 0; c < cells; ++c) {
+            widths[c] = 9500 / cells;
+        }
+        const int rows = 5 + static_cast<int>(random.Below(20));
+        const bool merge = random.Below(3) == 0;
+        for (int r = 0; r < rows; ++r) {
+            const bool header = r == 0;
+            const bool last = r + 1 == rows;
+            const bool nested = table % 10 == 0 && r == 2;
+            const bool merged = merge && r < 2;
+            WordRowDefinition(out, r, header, last, merged, widths, cells);
+            out.Put("\r\n");
+            for (int c = 0; c < cells; ++c) {
+                if (nested && c == 1) {
+                    WordNestedTable(out, random);
+                    out.Put(kWordParagraph);
+                    out.Put("\\intbl\\itap1");
+                    out.Put(kWordCharacter);
+                    out.Put(kWordRun);
+                    out.Put("\\cell }");
+                    continue;
+                }
+                out.Put(kWordParagraph);
+                out.Put("\\intbl");
+                out.Put(kWordCharacter);
+                if (!(merged && r == 1 && c == 0)) {
+                    WordCellText(out, random, header, c);
+                }
+                out.Put(kWordRun);
+                out.Put("\\cell }");
+            }
+            out.Put(kWordParagraph);
+            out.Put("\\intbl");
+            out.Put(kWordCharacter);
+            out.Put(kWordRun);
+            WordRowDefinition(out, r, header, last, merged, widths, cells);
+            out.Put("\\row }\r\n");
+        }
+        out.Put(kWordParagraph);
+        out.Put("\\itap0");
+        out.Put(kWordCharacter);
+        out.Put(kWordRun);
+        out.Put("\\par }\r\n");
+    }
+    out.Put("}\r\n");
+}
+
 inline void Repeated(Output& out, const char* piece, uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) {
         out.Put(piece);
