@@ -9,8 +9,7 @@ bool IsStructural(CodeTag tag) {
 }
 
 // Called before the operations that walk the lists; one walk costs at most the lists' length.
-template <class Unit>
-void CheckWork(const ConversionState<Unit>& st) {
+void CheckWork(const CodeLists& st) {
     if (CodeListWork(st) > st.lCodeListStepLimit) {
         throw CodeListWorkExceeded();
     }
@@ -20,18 +19,15 @@ void CheckWork(const ConversionState<Unit>& st) {
 
 // ---- queue ----
 
-template <class Unit>
-void PushNextCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag) {
+void PushNextCode(CodeLists& st, CodeTag tag, TagId begTag) {
     st.NextCodes.PushBack(tag, begTag);
 }
 
-template <class Unit>
-void InsertNextCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag) {
+void InsertNextCode(CodeLists& st, CodeTag tag, TagId begTag) {
     st.NextCodes.PushFront(tag, begTag);
 }
 
-template <class Unit>
-void ClearNextCodesBefore(ConversionState<Unit>& st, CodeTag tag) {
+void ClearNextCodesBefore(CodeLists& st, CodeTag tag) {
     CheckWork(st);
     if (IsNextCode(st, tag)) {
         while (st.NextCodes.FrontTag() != tag) {
@@ -42,60 +38,44 @@ void ClearNextCodesBefore(ConversionState<Unit>& st, CodeTag tag) {
     st.NextCodes.Clear();
 }
 
-template <class Unit>
-void RemoveNextCode(ConversionState<Unit>& st, CodeTag tag) {
+void RemoveNextCode(CodeLists& st, CodeTag tag) {
     if (IsNextCode(st, tag)) {
         st.NextCodes.RemoveFirstOf(tag);
     }
 }
 
-template <class Unit>
-int32_t SetNextBegCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag) {
+int32_t SetNextBegCode(CodeLists& st, CodeTag tag, TagId begTag) {
     return st.NextCodes.SetBegTagOf(tag, begTag);
-}
-
-// ---- open list ----
-
-template <class Unit>
-void AppendAllClosingTags(const ConversionState<Unit>& st, HtmlOutput<Unit>& out) {
-    for (int32_t i = 1; i <= st.Codes.Count(); ++i) {
-        out.AppendAscii(ClosingTagText(st.Codes.TagAt(i)));
-    }
 }
 
 // ---- killing ----
 
-template <class Unit>
-void KillCodesOf(ConversionState<Unit>& st, CodeTag tag) {
+void KillCodesOf(CodeLists& st, CodeTag tag) {
     if (st.Codes.Has(tag)) {
         st.Codes.SetStatusOfTag(tag, CodeStatus::kKilled);
     }
 }
 
-template <class Unit>
-void KillAllCodes(ConversionState<Unit>& st) {
+void KillAllCodes(CodeLists& st) {
     for (int t = 0; t < kCodeTagCount; ++t) {
         KillCodesOf(st, static_cast<CodeTag>(t));
     }
 }
 
-template <class Unit>
-void KillAllExceptOpenStructural(ConversionState<Unit>& st) {
+void KillAllExceptOpenStructural(CodeLists& st) {
     CheckWork(st);
     // The codes it passes all lie inside one that it kills, so the next run of text closes and
     // removes them.
     st.Codes.KillAllExcept(CodeStatus::kOpenStructural);
 }
 
-template <class Unit>
-void KillStructuralCodes(ConversionState<Unit>& st) {
+void KillStructuralCodes(CodeLists& st) {
     st.Codes.KillWith(CodeStatus::kPendingStructural, CodeStatus::kOpenStructural);
 }
 
 // ---- reconciliation ----
 
-template <class Unit>
-void MergeNextCodes(ConversionState<Unit>& st) {
+void MergeNextCodes(CodeLists& st) {
     CheckWork(st);
     NextCodeQueue& q = st.NextCodes;
     if (q.Empty()) {
@@ -104,7 +84,7 @@ void MergeNextCodes(ConversionState<Unit>& st) {
     // The last queued list item opens outside the codes queued before it.
     if (q.CountOf(CodeTag::kListItem) > 0 && !q.LastOfTagIsFront(CodeTag::kListItem)) {
         q.RemoveLastOf(CodeTag::kListItem);
-        q.PushFront(CodeTag::kListItem, TagTable<Unit>::kListItem);
+        q.PushFront(CodeTag::kListItem, FixedTagIds::kListItem);
     }
     // The first queued code becomes the outermost of the new ones, the last the innermost.
     q.TakeAll([&st](CodeTag tag, TagId begTag) {
@@ -114,8 +94,7 @@ void MergeNextCodes(ConversionState<Unit>& st) {
     });
 }
 
-template <class Unit>
-void RequeueCodesInside(ConversionState<Unit>& st, CodeTag tag) {
+void RequeueCodesInside(CodeLists& st, CodeTag tag) {
     CheckWork(st);
     if (IsNextCode(st, tag)) {
         return;
@@ -132,77 +111,47 @@ void RequeueCodesInside(ConversionState<Unit>& st, CodeTag tag) {
         below, [&st](CodeTag t, TagId begTag) { InsertNextCode(st, t, begTag); });
 }
 
-template <class Unit>
-void CloseKilledCodes(ConversionState<Unit>& st, HtmlOutput<Unit>& out) {
+int32_t PrepareClosing(CodeLists& st) {
     CheckWork(st);
-    CodeList& codes = st.Codes;
     if (GetOpenFontTag(st) != st.strFontString) {
         KillCodesOf(st, CodeTag::kFont);
-        if (st.strFontString != TagTable<Unit>::kNone &&
+        if (st.strFontString != FixedTagIds::kNone &&
             SetNextBegCode(st, CodeTag::kFont, st.strFontString) == 0) {
             PushNextCode(st, CodeTag::kFont, st.strFontString);
         }
     } else if (!IsNextCode(st, CodeTag::kListItem)) {
         ActivateCode(st, CodeTag::kFont);
     }
-    // k: the outermost killed code.
-    const int32_t k = codes.OutermostIndexWith(CodeStatus::kKilled);
-    if (k == 0) {
-        return;
-    }
-    const bool lineBreaks = st.settings->bCR;
-    codes.ForEachInnermostFirst(k, [&out, lineBreaks](CodeTag tag) {
-        out.AppendAscii(ClosingTagText(tag));
-        if (tag == CodeTag::kListItem && lineBreaks) {
-            out.AppendAscii("\r\n");
-        }
-    });
+    // The outermost killed code.
+    return st.Codes.OutermostIndexWith(CodeStatus::kKilled);
+}
+
+void RequeueClosed(CodeLists& st, int32_t k) {
     // The codes closed only to keep the nesting open again inside the new ones.
-    codes.KillInside(k, [&st](CodeTag tag, TagId begTag) {
+    st.Codes.KillInside(k, [&st](CodeTag tag, TagId begTag) {
         if (!IsNextCode(st, tag)) {
             PushNextCode(st, tag, begTag);
         }
     });
 }
 
-namespace {
-
-// Opens the pending codes among indexes 1 to `below` - 1, outermost first.
-template <class Unit>
-void OpenPendingBelow(ConversionState<Unit>& st, int32_t below, HtmlOutput<Unit>& out) {
+int32_t PendingLimit(CodeLists& st, CodeTag limit) {
     CheckWork(st);
-    CodeList& codes = st.Codes;
-    if (!codes.HasAny(CodeStatus::kPending, CodeStatus::kPendingStructural)) {
-        return;
-    }
-    codes.OpenPendingBelow(below, [&](TagId begTag) { out.Append(st.Tags.TextOf(begTag)); });
-}
-
-}  // namespace
-
-template <class Unit>
-void OpenPendingCodes(ConversionState<Unit>& st, HtmlOutput<Unit>& out) {
-    OpenPendingBelow(st, st.Codes.Count() + 1, out);
-}
-
-template <class Unit>
-void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, HtmlOutput<Unit>& out) {
     const int32_t p = st.Codes.InnermostIndexOf(limit);
-    OpenPendingBelow(st, p == 0 ? st.Codes.Count() + 1 : p, out);
+    return p == 0 ? st.Codes.Count() + 1 : p;
+}
+
+int32_t PendingLimit(CodeLists& st) {
+    CheckWork(st);
+    return st.Codes.Count() + 1;
 }
 
 template <class Unit>
-uint64_t CodeListWork(const ConversionState<Unit>& st) {
-    return st.Codes.Steps() + st.NextCodes.Steps();
-}
-
-template <class Unit>
-Text<Unit> BuildFontTag(const ConversionState<Unit>& st, View<Unit> color, View<Unit> size,
+Text<Unit> BuildFontTag(const DocumentSettings<Unit>& settings, View<Unit> color, View<Unit> size,
                         View<Unit> face) {
     if (color.empty() && size.empty() && face.empty()) {
         return {};
     }
-    const DocumentSettings<Unit>& settings = *st.settings;
     Text<Unit> tag;
     tag.reserve(32 + face.size() + color.size() + size.size());
     AppendAscii(tag, "<font");
@@ -233,27 +182,8 @@ Text<Unit> BuildFontTag(const ConversionState<Unit>& st, View<Unit> color, View<
     return tag;
 }
 
-#define PLENQ_CODE_LISTS(Unit)                                                                \
-    template void PushNextCode(ConversionState<Unit>&, CodeTag, TagId);                       \
-    template void InsertNextCode(ConversionState<Unit>&, CodeTag, TagId);                     \
-    template void ClearNextCodesBefore(ConversionState<Unit>&, CodeTag);                      \
-    template void RemoveNextCode(ConversionState<Unit>&, CodeTag);                            \
-    template int32_t SetNextBegCode(ConversionState<Unit>&, CodeTag, TagId);                  \
-    template void AppendAllClosingTags(const ConversionState<Unit>&, HtmlOutput<Unit>&);      \
-    template void KillCodesOf(ConversionState<Unit>&, CodeTag);                               \
-    template void KillAllCodes(ConversionState<Unit>&);                                       \
-    template void KillAllExceptOpenStructural(ConversionState<Unit>&);                        \
-    template void KillStructuralCodes(ConversionState<Unit>&);                                \
-    template void MergeNextCodes(ConversionState<Unit>&);                                     \
-    template void RequeueCodesInside(ConversionState<Unit>&, CodeTag);                        \
-    template void CloseKilledCodes(ConversionState<Unit>&, HtmlOutput<Unit>&);                \
-    template void OpenPendingCodes(ConversionState<Unit>&, HtmlOutput<Unit>&);                \
-    template void OpenPendingCodesInside(ConversionState<Unit>&, CodeTag, HtmlOutput<Unit>&); \
-    template uint64_t CodeListWork(const ConversionState<Unit>&);                             \
-    template Text<Unit> BuildFontTag(const ConversionState<Unit>&, View<Unit>, View<Unit>,    \
-                                     View<Unit>);
-
-PLENQ_CODE_LISTS(char)
-PLENQ_CODE_LISTS(char16_t)
+template Text<char> BuildFontTag(const DocumentSettings<char>&, View<char>, View<char>, View<char>);
+template Text<char16_t> BuildFontTag(const DocumentSettings<char16_t>&, View<char16_t>,
+                                     View<char16_t>, View<char16_t>);
 
 }  // namespace plenq::converter

@@ -1,5 +1,6 @@
 // Operations on the open and queued formatting codes, and their reconciliation before each
-// run of text.
+// run of text. They work on the code lists alone; only the ones that write tags, and the
+// building of a font tag, depend on the code unit of the output.
 #pragma once
 
 #include <cstdint>
@@ -11,87 +12,118 @@
 namespace plenq::converter {
 
 // Queue operations.
-template <class Unit>
-void PushNextCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag);
-template <class Unit>
-void InsertNextCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag);
-template <class Unit>
-bool IsNextCode(const ConversionState<Unit>& st, CodeTag tag) {
+void PushNextCode(CodeLists& st, CodeTag tag, TagId begTag);
+void InsertNextCode(CodeLists& st, CodeTag tag, TagId begTag);
+inline bool IsNextCode(const CodeLists& st, CodeTag tag) {
     return st.NextCodes.CountOf(tag) > 0;
 }
 // Drops the queued codes in front of the first one with `tag`; all of them when it is not
 // queued.
-template <class Unit>
-void ClearNextCodesBefore(ConversionState<Unit>& st, CodeTag tag);
-template <class Unit>
-void RemoveNextCode(ConversionState<Unit>& st, CodeTag tag);
-template <class Unit>
-int32_t SetNextBegCode(ConversionState<Unit>& st, CodeTag tag, TagId begTag);
+void ClearNextCodesBefore(CodeLists& st, CodeTag tag);
+void RemoveNextCode(CodeLists& st, CodeTag tag);
+int32_t SetNextBegCode(CodeLists& st, CodeTag tag, TagId begTag);
 
 // Open-list operations.
-template <class Unit>
-bool IsOpenCode(const ConversionState<Unit>& st, CodeTag tag) {
+inline bool IsOpenCode(const CodeLists& st, CodeTag tag) {
     return st.Codes.Has(tag);
 }
 // Open with its opening tag written (open or open structural).
-template <class Unit>
-bool IsActiveCode(const ConversionState<Unit>& st, CodeTag tag) {
+inline bool IsActiveCode(const CodeLists& st, CodeTag tag) {
     return st.Codes.HasAny(tag, CodeStatus::kOpen, CodeStatus::kOpenStructural);
 }
-template <class Unit>
-void ActivateCode(ConversionState<Unit>& st, CodeTag tag) {
+inline void ActivateCode(CodeLists& st, CodeTag tag) {
     st.Codes.SetStatusOfTag(tag, CodeStatus::kOpen);
 }
-template <class Unit>
-TagId GetOpenFontTag(const ConversionState<Unit>& st) {
+inline TagId GetOpenFontTag(const CodeLists& st) {
     return st.Codes.OutermostBegTagOf(CodeTag::kFont);
 }
 // The closing tags of every open code, innermost first.
 template <class Unit>
-void AppendAllClosingTags(const ConversionState<Unit>& st, HtmlOutput<Unit>& out);
-template <class Unit>
-void CompactCodes(ConversionState<Unit>& st) {
+void AppendAllClosingTags(const CodeLists& st, HtmlOutput<Unit>& out) {
+    for (int32_t i = 1; i <= st.Codes.Count(); ++i) {
+        out.AppendAscii(ClosingTagText(st.Codes.TagAt(i)));
+    }
+}
+inline void CompactCodes(CodeLists& st) {
     if (st.Codes.HasAny(CodeStatus::kKilled, CodeStatus::kEmpty)) {
         st.Codes.RemoveKilled();
     }
 }
 
 // Marking codes to be closed.
-template <class Unit>
-void KillCodesOf(ConversionState<Unit>& st, CodeTag tag);
-template <class Unit>
-void KillAllCodes(ConversionState<Unit>& st);
+void KillCodesOf(CodeLists& st, CodeTag tag);
+void KillAllCodes(CodeLists& st);
 // Every code except the open list items and alignment tables.
-template <class Unit>
-void KillAllExceptOpenStructural(ConversionState<Unit>& st);
+void KillAllExceptOpenStructural(CodeLists& st);
 // The list items and alignment tables, open or only merged.
-template <class Unit>
-void KillStructuralCodes(ConversionState<Unit>& st);
+void KillStructuralCodes(CodeLists& st);
 
 // Reconciliation.
-template <class Unit>
-void MergeNextCodes(ConversionState<Unit>& st);
+void MergeNextCodes(CodeLists& st);
 // Queues again, at the front, the live codes inside the innermost open code with `tag`,
 // unless `tag` itself is queued.
-template <class Unit>
-void RequeueCodesInside(ConversionState<Unit>& st, CodeTag tag);
+void RequeueCodesInside(CodeLists& st, CodeTag tag);
 // Queues again every live code.
-template <class Unit>
-void RequeueAllCodes(ConversionState<Unit>& st) {
+inline void RequeueAllCodes(CodeLists& st) {
     RequeueCodesInside(st, CodeTag::kNoSuchTag);
 }
+
+// The closing part of CloseKilledCodes: brings the open font in line with the one in force
+// and finds the outermost killed code, whose index it returns (0 when none is killed).
+int32_t PrepareClosing(CodeLists& st);
+// Queues again, outermost first, the live codes of indexes 1 to k, which are closed only to
+// keep the nesting, and kills them.
+void RequeueClosed(CodeLists& st, int32_t k);
+
+// Writes the closing tags of the killed codes and of the codes inside them, innermost first,
+// with CR LF after each list item when `lineBreaks`.
 template <class Unit>
-void CloseKilledCodes(ConversionState<Unit>& st, HtmlOutput<Unit>& out);
+void CloseKilledCodes(CodeLists& st, bool lineBreaks, HtmlOutput<Unit>& out) {
+    const int32_t k = PrepareClosing(st);
+    if (k == 0) {
+        return;
+    }
+    st.Codes.ForEachInnermostFirst(k, [&out, lineBreaks](CodeTag tag) {
+        out.AppendAscii(ClosingTagText(tag));
+        if (tag == CodeTag::kListItem && lineBreaks) {
+            out.AppendAscii("\r\n");
+        }
+    });
+    RequeueClosed(st, k);
+}
+
+// The index below which the pending codes inside the innermost code with `limit` lie
+// (every code when none has it); checks the work of the walk that follows.
+int32_t PendingLimit(CodeLists& st, CodeTag limit);
+int32_t PendingLimit(CodeLists& st);
+
+// Writes the opening tags of the pending codes below index `below`, outermost first, and
+// opens them.
 template <class Unit>
-void OpenPendingCodes(ConversionState<Unit>& st, HtmlOutput<Unit>& out);
+void OpenPendingBelow(CodeLists& st, int32_t below, const TagTable<Unit>& tags,
+                      HtmlOutput<Unit>& out) {
+    CodeList& codes = st.Codes;
+    if (!codes.HasAny(CodeStatus::kPending, CodeStatus::kPendingStructural)) {
+        return;
+    }
+    codes.OpenPendingBelow(below, [&](TagId begTag) { out.Append(tags.TextOf(begTag)); });
+}
+template <class Unit>
+void OpenPendingCodes(CodeLists& st, const TagTable<Unit>& tags, HtmlOutput<Unit>& out) {
+    OpenPendingBelow(st, PendingLimit(st), tags, out);
+}
 // The same for the codes inside the innermost code with `limit` only.
 template <class Unit>
-void OpenPendingCodesInside(ConversionState<Unit>& st, CodeTag limit, HtmlOutput<Unit>& out);
+void OpenPendingCodesInside(CodeLists& st, CodeTag limit, const TagTable<Unit>& tags,
+                            HtmlOutput<Unit>& out) {
+    OpenPendingBelow(st, PendingLimit(st, limit), tags, out);
+}
 
 // Entries that the code-list operations visited in this conversion: at most a constant times
 // the number of words, whatever the document.
-template <class Unit>
-uint64_t CodeListWork(const ConversionState<Unit>& st);
+inline uint64_t CodeListWork(const CodeLists& st) {
+    return st.Codes.Steps() + st.NextCodes.Steps();
+}
 
 // Raised when CodeListWork passes the limit of the settings.
 class CodeListWorkExceeded : public std::runtime_error {
@@ -101,7 +133,7 @@ class CodeListWorkExceeded : public std::runtime_error {
 
 // The opening "<font" tag for colour, size and face; empty when all three are empty.
 template <class Unit>
-Text<Unit> BuildFontTag(const ConversionState<Unit>& st, View<Unit> color, View<Unit> size,
+Text<Unit> BuildFontTag(const DocumentSettings<Unit>& settings, View<Unit> color, View<Unit> size,
                         View<Unit> face);
 
 }  // namespace plenq::converter

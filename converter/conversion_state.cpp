@@ -45,9 +45,9 @@ ConversionLimits& ThreadConversionLimits() {
 template <class Unit>
 void InitConversionState(ConversionState<Unit>& st, const DocumentSettings<Unit>& settings) {
     st.settings = &settings;
-    st.lCodeListStepLimit = settings.lCodeListStepLimit;
     ConversionFlow<Unit> start;
     static_cast<ConversionFlow<Unit>&>(st) = std::move(start);
+    st.lCodeListStepLimit = settings.lCodeListStepLimit;
     st.strHTML.clear();
     st.FontTags.Clear();
 }

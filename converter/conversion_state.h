@@ -19,15 +19,11 @@
 
 namespace plenq::converter {
 
-// The opening tags of one conversion, each text kept once. The fixed tags have fixed numbers;
-// font tags are added as they are built.
+// The opening tags of one conversion, each text kept once. The fixed tags have the numbers of
+// FixedTagIds; font tags are added as they are built.
 template <class Unit>
-class TagTable {
+class TagTable : public FixedTagIds {
   public:
-    static constexpr TagId kNone = 0;  // the empty tag
-    static constexpr TagId kBold = 1, kItalic = 2, kUnderline = 3, kStrike = 4, kSuper = 5,
-                           kSub = 6, kListItem = 7, kAlignCenter = 8, kAlignRight = 9;
-
     TagTable();
     View<Unit> TextOf(TagId id) const { return texts_[id]; }
     TagId Intern(const Text<Unit>& text);
@@ -187,10 +183,17 @@ struct FlowTagIds {
     TagId strAlignTag = 0;
 };
 
-template <class Unit>
-struct ConversionFlow : FlowValues<Unit>, FontValues, FlowTagIds {
+// What the code-list operations work on, whatever the code unit: the open and queued codes,
+// the tags in force, and the most entries their walks may visit in the conversion (the limit
+// is set when the conversion starts and is no part of what a flow compares).
+struct CodeLists : FlowTagIds {
     CodeList Codes;           // Codes and BegCodes
     NextCodeQueue NextCodes;  // NextCodes and NextBegCodes
+    uint64_t lCodeListStepLimit = UINT64_MAX;
+};
+
+template <class Unit>
+struct ConversionFlow : FlowValues<Unit>, FontValues, CodeLists {
     LineCursor<Unit> strLine;
 };
 
@@ -200,10 +203,6 @@ struct ConversionState : ConversionFlow<Unit> {
 
     // The HTML written so far.
     HtmlOutput<Unit> strHTML;
-
-    // The limit from the settings of the entries visited by the code-list operations besides
-    // the lists' own searches (see CodeListWork).
-    uint64_t lCodeListStepLimit = UINT64_MAX;
 
     // Caches that change no result: the opening tags, and the font tags built so far by
     // colour, size and face.

@@ -50,6 +50,13 @@ constexpr int kStatusCount = static_cast<int>(CodeStatus::kCount);
 // An opening tag, interned: its number in the conversion's TagTable.
 using TagId = uint32_t;
 
+// The numbers of the opening tags that every conversion's TagTable starts with.
+struct FixedTagIds {
+    static constexpr TagId kNone = 0;  // the empty tag
+    static constexpr TagId kBold = 1, kItalic = 2, kUnderline = 3, kStrike = 4, kSuper = 5,
+                           kSub = 6, kListItem = 7, kAlignCenter = 8, kAlignRight = 9;
+};
+
 // One open code as the operations see it: the entries Codes(i) and BegCodes(i) of the parallel
 // lists, kept together so that they can never fall out of step.
 struct CodeEntry {

@@ -259,14 +259,14 @@ void WriteTextRun(ConversionState<Unit>& st, Write&& write) {
         st.bLineStart = false;
         return;
     }
-    CloseKilledCodes(st, st.strHTML);
+    CloseKilledCodes(st, st.settings->bCR, st.strHTML);
     MergeNextCodes(st);
     WriteBreaks(st);
     if (st.bParPending) {
-        OpenPendingCodes(st, st.strHTML);
+        OpenPendingCodes(st, st.Tags, st.strHTML);
         st.bParPending = false;
     } else {
-        OpenPendingCodesInside(st, CodeTag::kAlignTable, st.strHTML);
+        OpenPendingCodesInside(st, CodeTag::kAlignTable, st.Tags, st.strHTML);
     }
     CompactCodes(st);
     write(st.strHTML);
@@ -421,37 +421,32 @@ struct Format {
     TagId open;
 };
 
-template <class Unit>
 struct Formats {
-    static constexpr Format kBold{CodeTag::kBold, TagTable<Unit>::kBold};
-    static constexpr Format kItalic{CodeTag::kItalic, TagTable<Unit>::kItalic};
-    static constexpr Format kUnderline{CodeTag::kUnderline, TagTable<Unit>::kUnderline};
-    static constexpr Format kStrike{CodeTag::kStrike, TagTable<Unit>::kStrike};
-    static constexpr Format kSuper{CodeTag::kSuper, TagTable<Unit>::kSuper};
-    static constexpr Format kSub{CodeTag::kSub, TagTable<Unit>::kSub};
+    static constexpr Format kBold{CodeTag::kBold, FixedTagIds::kBold};
+    static constexpr Format kItalic{CodeTag::kItalic, FixedTagIds::kItalic};
+    static constexpr Format kUnderline{CodeTag::kUnderline, FixedTagIds::kUnderline};
+    static constexpr Format kStrike{CodeTag::kStrike, FixedTagIds::kStrike};
+    static constexpr Format kSuper{CodeTag::kSuper, FixedTagIds::kSuper};
+    static constexpr Format kSub{CodeTag::kSub, FixedTagIds::kSub};
 };
 
 // "\b", "\i", "\ul": queued unless the format is open and active.
-template <class Unit>
-void SwitchOn(ConversionState<Unit>& st, const Format& f) {
+void SwitchOn(CodeLists& st, const Format& f) {
     if (!IsActiveCode(st, f.tag)) {
         PushNextCode(st, f.tag, f.open);
     }
 }
 
 // "\strike", "\super", "\sub": only the outermost open code is looked at.
-template <class Unit>
-void SwitchOnUnlessOutermost(ConversionState<Unit>& st, const Format& f) {
+void SwitchOnUnlessOutermost(CodeLists& st, const Format& f) {
     const CodeEntry outermost = st.Codes.At(st.Codes.Count());
-    if (st.Codes.Count() > 0 && outermost.Tag == f.tag &&
-        outermost.BegTag != TagTable<Unit>::kNone) {
+    if (st.Codes.Count() > 0 && outermost.Tag == f.tag && outermost.BegTag != FixedTagIds::kNone) {
         return;
     }
     PushNextCode(st, f.tag, f.open);
 }
 
-template <class Unit>
-void SwitchOff(ConversionState<Unit>& st, CodeTag tag, bool activeOnly) {
+void SwitchOff(CodeLists& st, CodeTag tag, bool activeOnly) {
     if (activeOnly ? IsActiveCode(st, tag) : IsOpenCode(st, tag)) {
         RequeueCodesInside(st, tag);
         KillCodesOf(st, tag);
@@ -484,7 +479,7 @@ void RebuildFontString(ConversionState<Unit>& st) {
                                 ? View<Unit>(settings.FontTable[static_cast<size_t>(st.lFace)])
                                 : View<Unit>();
     const TagId tag =
-        st.Tags.Intern(BuildFontTag(st, View<Unit>(color), View<Unit>(sizeText), face));
+        st.Tags.Intern(BuildFontTag(settings, View<Unit>(color), View<Unit>(sizeText), face));
     st.FontTags.Add(key, tag);
     st.strFontString = tag;
 }
@@ -548,8 +543,7 @@ void SetFontFace(ConversionState<Unit>& st, int32_t n) {
 
 // ---- paragraphs, alignment, lists ----
 
-template <class Unit>
-void EndListItem(ConversionState<Unit>& st) {
+void EndListItem(CodeLists& st) {
     KillCodesOf(st, CodeTag::kListItem);
     RemoveNextCode(st, CodeTag::kListItem);
 }
@@ -574,8 +568,7 @@ void ParagraphReset(ConversionState<Unit>& st) {
     st.bParPending = true;
 }
 
-template <class Unit>
-void Align(ConversionState<Unit>& st, TagId table) {
+void Align(CodeLists& st, TagId table) {
     st.strAlignTag = table;
     if (IsNextCode(st, CodeTag::kAlignTable)) {
         SetNextBegCode(st, CodeTag::kAlignTable, st.strAlignTag);
@@ -588,12 +581,11 @@ void Align(ConversionState<Unit>& st, TagId table) {
     }
 }
 
-template <class Unit>
-void ListText(ConversionState<Unit>& st) {
+void ListText(CodeLists& st) {
     if (IsNextCode(st, CodeTag::kListItem)) {
         return;
     }
-    PushNextCode(st, CodeTag::kListItem, TagTable<Unit>::kListItem);
+    PushNextCode(st, CodeTag::kListItem, FixedTagIds::kListItem);
     RequeueAllCodes(st);
     KillAllCodes(st);
 }
@@ -783,7 +775,7 @@ void ControlWord(ConversionState<Unit>& st, View<Unit> word, Op op, View<Unit> p
         default:
             break;
     }
-    using F = Formats<Unit>;
+    using F = Formats;
     switch (op) {
         case Op::kIgnore:
         case Op::kPicture:
@@ -854,17 +846,17 @@ void ControlWord(ConversionState<Unit>& st, View<Unit> word, Op op, View<Unit> p
             ParagraphReset(st);
             return;
         case Op::kAlignCenter:
-            Align(st, TagTable<Unit>::kAlignCenter);
+            Align(st, FixedTagIds::kAlignCenter);
             return;
         case Op::kAlignRight:
-            Align(st, TagTable<Unit>::kAlignRight);
+            Align(st, FixedTagIds::kAlignRight);
             return;
         case Op::kBullet:
-            PushNextCode(st, CodeTag::kListItem, TagTable<Unit>::kListItem);
+            PushNextCode(st, CodeTag::kListItem, FixedTagIds::kListItem);
             return;
         case Op::kListLevelBullet:
             if (!IsNextCode(st, CodeTag::kListItem)) {
-                PushNextCode(st, CodeTag::kListItem, TagTable<Unit>::kListItem);
+                PushNextCode(st, CodeTag::kListItem, FixedTagIds::kListItem);
             }
             return;
         case Op::kListNumberText:
