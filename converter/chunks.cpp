@@ -121,9 +121,44 @@ struct ComparingStops {
     }
 };
 
+// The output buffers of the runs, kept for the runs that start later when a run is done with
+// one, so that the HTML of a long document is written into the same few buffers, whose pages
+// are there already, and not into fresh memory for every chunk.
+template <class Unit>
+class OutputBuffers {
+  public:
+    explicit OutputBuffers(size_t room) : room_(room) {}
+    // An empty buffer with room for at least the units given to the constructor.
+    Text<Unit> Get() {
+        {
+            threads::Lock lock(mutex_);
+            if (!free_.empty()) {
+                Text<Unit> buffer = std::move(free_.back());
+                free_.pop_back();
+                return buffer;
+            }
+        }
+        Text<Unit> buffer;
+        buffer.reserve(room_);
+        return buffer;
+    }
+    void Put(Text<Unit>&& buffer) {
+        if (buffer.capacity() < room_) {
+            return;  // its HTML was taken along with it
+        }
+        threads::Lock lock(mutex_);
+        free_.push_back(std::move(buffer));
+    }
+
+  private:
+    size_t room_;
+    threads::Mutex mutex_;
+    std::vector<Text<Unit>> free_;
+};
+
 template <class Unit>
 void RunChunk(const DocumentSettings<Unit>& settings, const std::vector<View<Unit>>& pieces,
-              Chunk<Unit>& chunk) {
+              Chunk<Unit>& chunk, OutputBuffers<Unit>& buffers) {
     try {
         std::vector<View<Unit>> line;
         if (chunk.insideLine) {
@@ -135,10 +170,7 @@ void RunChunk(const DocumentSettings<Unit>& settings, const std::vector<View<Uni
             chunk.run = std::make_unique<DocumentRun<Unit>>(
                 settings, DocumentLines<Unit>::AtLineStart(pieces, chunk.start));
         }
-        if (chunk.stopAt != nullptr) {
-            chunk.run->st.strHTML.Reserve(2 * static_cast<size_t>(chunk.stopAt - chunk.startAt) +
-                                          64);
-        }
+        chunk.run->st.strHTML.Adopt(buffers.Get());
         RecordingStops<Unit> stops{chunk};
         RunLines(*chunk.run, stops);
     } catch (...) {
@@ -184,15 +216,18 @@ void PlaceChunks(const DocumentPieces<Unit>& doc, const DocumentLines<Unit>& lin
     }
 }
 
-// Runs `work(i)` for i = 1 ... n - 1 on up to `threads` - 1 threads, in order of i as far as
-// they go, marking each chunk done.
+// Hands out chunks 1 ... n - 1 in order from one shared index, to threads of its own and to
+// the thread that waits for them: a thread waiting for a chunk that is not done converts the
+// next one nobody has started, so every thread converts and the chunk waited for is never
+// left unstarted. With a window, no chunk more than that many after the one waited for is
+// started, which bounds the HTML held by chunks that ran ahead.
 template <class Unit, class Work>
 class ChunkWorkers {
   public:
-    ChunkWorkers(std::vector<std::unique_ptr<Chunk<Unit>>>& chunks, unsigned threads,
-                 size_t lookAhead, Work work)
-        : lookAhead_(lookAhead), chunks_(chunks), work_(work) {
-        const size_t n = std::min<size_t>(threads > 1 ? threads - 1 : 1, chunks.size() - 1);
+    ChunkWorkers(std::vector<std::unique_ptr<Chunk<Unit>>>& chunks, unsigned threads, size_t window,
+                 Work work)
+        : window_(window), chunks_(chunks), work_(work) {
+        const size_t n = std::min<size_t>(threads > 1 ? threads - 1 : 0, chunks.size() - 1);
         for (size_t t = 0; t < n; ++t) {
             try {
                 threads_.push_back(std::make_unique<threads::Thread>([this] { Loop(); }));
@@ -205,58 +240,59 @@ class ChunkWorkers {
         {
             threads::Lock lock(mutex_);
             stopping_ = true;
-            next_.store(chunks_.size());
         }
-        doneChanged_.NotifyAll();
+        changed_.NotifyAll();
         threads_.clear();
     }
-    // Waits until chunk i is done (or does it here). With a look-ahead, no chunk more than
-    // that many after the one waited for is started.
+    // Returns once chunk i is done, converting other chunks here meanwhile.
     void Wait(size_t i) {
-        if (threads_.empty()) {
-            work_(i);
-            chunks_[i]->done = true;
-            return;
-        }
         threads::Lock lock(mutex_);
-        waitedFor_ = i;
-        doneChanged_.NotifyAll();
-        doneChanged_.WaitUntil(lock, [&] { return chunks_[i]->done.load(); });
+        if (waitedFor_ != i) {
+            waitedFor_ = i;
+            changed_.NotifyAll();  // the window moved on
+        }
+        while (!chunks_[i]->done) {
+            if (Startable()) {
+                RunNext();
+            } else {
+                changed_.WaitUntil(lock, [&] { return chunks_[i]->done || Startable(); });
+            }
+        }
     }
 
   private:
+    // Under the lock.
+    bool Startable() const { return next_ < chunks_.size() && next_ <= waitedFor_ + window_; }
+    // Under the lock: takes the next chunk and converts it without the lock.
+    void RunNext() {
+        const size_t i = next_++;
+        mutex_.unlock();
+        work_(i);
+        mutex_.lock();
+        chunks_[i]->done = true;
+        changed_.NotifyAll();
+    }
     void Loop() {
+        threads::Lock lock(mutex_);
         for (;;) {
-            const size_t i = next_.fetch_add(1);
-            if (i >= chunks_.size()) {
+            changed_.WaitUntil(lock,
+                               [&] { return stopping_ || Startable() || next_ >= chunks_.size(); });
+            if (stopping_ || next_ >= chunks_.size()) {
                 return;
             }
-            if (lookAhead_ > 0) {
-                threads::Lock lock(mutex_);
-                doneChanged_.WaitUntil(lock,
-                                       [&] { return i <= waitedFor_ + lookAhead_ || stopping_; });
-                if (stopping_) {
-                    return;
-                }
-            }
-            work_(i);
-            {
-                threads::Lock lock(mutex_);
-                chunks_[i]->done = true;
-            }
-            doneChanged_.NotifyAll();
+            RunNext();
         }
     }
-    std::atomic<size_t> next_{1};
-    size_t waitedFor_ = 0;
+    size_t next_ = 1;
+    size_t waitedFor_ = 1;
     bool stopping_ = false;
+    size_t window_;
     threads::Mutex mutex_;
-    threads::ConditionVariable doneChanged_;
-    // Declared after what the threads use, so that they end first.
-    std::vector<std::unique_ptr<threads::Thread>> threads_;
-    size_t lookAhead_;
+    threads::ConditionVariable changed_;
     std::vector<std::unique_ptr<Chunk<Unit>>>& chunks_;
     Work work_;
+    // Declared after what the threads use, so that they end first.
+    std::vector<std::unique_ptr<threads::Thread>> threads_;
 };
 
 }  // namespace
@@ -286,41 +322,64 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
                            unsigned threads, size_t chunkSize, PieceSink<Unit>* sink) {
     const std::vector<View<Unit>>& pieces = doc.Pieces();
     const DocumentLines<Unit> whole(pieces);
-    // A few chunks per thread, so that they share the work evenly, and more in a very large
-    // document, so that the HTML handed out as it comes leaves little in memory.
-    const size_t count = std::min<size_t>(
-        std::max<size_t>(3 * static_cast<size_t>(threads), whole.Size() / (4u << 20)),
-        std::max<size_t>(1, whole.Size() / chunkSize));
+    const size_t size = whole.Size();
+    // Handed out as it comes, the HTML waits only in chunks that ran ahead of the one whose
+    // turn it is, at most `window` of them: twice the threads, as the thread that waits for a
+    // chunk converts one of its own meanwhile and takes it up only after that.
+    const size_t window = sink != nullptr ? 2 * static_cast<size_t>(threads) : size;
+    // A few chunks per thread, so that they share the work evenly. Handed out as it comes,
+    // the chunks are short, so that the buffers of the window's chunks take a few megabytes
+    // whatever the threads, and HTML three times a chunk's size stays within what it may hold.
+    size_t length = 4u << 20;
+    size_t least = chunkSize;
+    if (sink != nullptr) {
+        length = std::clamp<size_t>((2u << 20) / std::max(threads, 1u), kStreamedChunkMinimum,
+                                    kHeldOutputPerChunk / 3);
+        least = std::min(least, length);
+    }
+    const size_t count =
+        std::min<size_t>(std::max<size_t>(3 * static_cast<size_t>(threads), size / length),
+                         std::max<size_t>(1, size / least));
     std::vector<std::unique_ptr<Chunk<Unit>>> chunks;
     chunks.push_back(std::make_unique<Chunk<Unit>>());
-    PlaceChunks(doc, whole, count, chunkSize, chunks);
+    PlaceChunks(doc, whole, count, least, chunks);
+    OutputBuffers<Unit> buffers(2 * size / chunks.size() + 64);
 
     // The first chunk is the true run; it stops where the second one starts.
     DocumentRun<Unit> first(settings, whole);
-    first.st.strHTML.Reserve(2 * whole.Size() / chunks.size() + 64);
+    first.st.strHTML.Adopt(buffers.Get());
     std::vector<Text<Unit>> parts;  // the result, in order
     std::vector<size_t> skips;      // units at the start of each part that are not taken
-    // Each part is final once taken: with a sink it goes out at once.
-    auto take = [&](Text<Unit>&& part, size_t skip) {
+    // The HTML of a run from `skip` on is final: with a sink it goes out at once, and the run
+    // writes on into the same buffer.
+    auto take = [&](HtmlOutput<Unit>& html, size_t skip) {
         if (sink != nullptr) {
-            sink->Write(View<Unit>(part).substr(skip));
-            Text<Unit>().swap(part);
+            sink->Write(html.view().substr(skip));
+            html.clear();
             return;
         }
-        parts.push_back(std::move(part));
+        parts.push_back(html.Take());
         skips.push_back(skip);
     };
+    // A run that is no longer needed leaves its buffer to the chunks that start later.
+    auto retire = [&](std::unique_ptr<DocumentRun<Unit>>& run) {
+        buffers.Put(run->st.strHTML.Take());
+        run.reset();
+    };
     // Handed out as it comes, the HTML that chunks run ahead of their turn hold is bounded, by
-    // a few megabytes a chunk, however much HTML the document makes of each character.
+    // three times a chunk's size and at most a few megabytes, however much HTML the document
+    // makes of each character.
     if (sink != nullptr) {
-        for (auto& chunk : chunks) {
-            chunk->outputLimit = kHeldOutputPerChunk;
+        for (size_t i = 1; i < chunks.size(); ++i) {
+            Chunk<Unit>& chunk = *chunks[i];
+            const size_t units =
+                (i + 1 < chunks.size() ? chunks[i + 1]->start : size) - chunk.start;
+            chunk.outputLimit = std::min(kHeldOutputPerChunk, 3 * units + (64u << 10));
         }
     }
     {
-        auto work = [&](size_t i) { RunChunk(settings, pieces, *chunks[i]); };
-        ChunkWorkers<Unit, decltype(work)> workers(chunks, threads,
-                                                   sink != nullptr ? 2 * threads : 0, work);
+        auto work = [&](size_t i) { RunChunk(settings, pieces, *chunks[i], buffers); };
+        ChunkWorkers<Unit, decltype(work)> workers(chunks, threads, window, work);
         struct {
             const Unit* limit;
             PieceSink<Unit>* sink;
@@ -330,23 +389,37 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
             }
         } firstStops{chunks[0]->stopAt, sink};
         DocumentRun<Unit>* truth = &first;
+        size_t truthChunk = 0;  // the chunk whose run is the true run; 0 for `first`
         RunLines(first, firstStops);
         for (size_t i = 1; i < chunks.size(); ++i) {
             workers.Wait(i);
             Chunk<Unit>& chunk = *chunks[i];
             // The true run goes on from here with output of its own.
-            take(truth->st.strHTML.Take(), 0);
+            take(truth->st.strHTML, 0);
             ComparingStops<Unit> stops{chunk, i + 1 < chunks.size() ? chunk.stopAt : nullptr, sink};
             RunLines(*truth, stops);
+            const size_t metAt = stops.met != nullptr ? stops.met->outputLength : 0;
+            // Passed, the chunk's places to meet are done with.
+            std::vector<Checkpoint<Unit>>().swap(chunk.checkpoints);
             if (stops.met == nullptr) {
-                continue;  // no place where they agree: the true run went through the chunk
+                // No place where they agree: the true run went through the chunk.
+                if (chunk.run != nullptr) {
+                    retire(chunk.run);
+                }
+                continue;
             }
             if (chunk.error) {
                 std::rethrow_exception(chunk.error);  // the true run would meet it too
             }
-            take(truth->st.strHTML.Take(), 0);
-            take(chunk.run->st.strHTML.Take(), stops.met->outputLength);
+            take(truth->st.strHTML, 0);
+            take(chunk.run->st.strHTML, metAt);
+            if (truthChunk > 0) {
+                retire(chunks[truthChunk]->run);
+            } else {
+                buffers.Put(first.st.strHTML.Take());
+            }
             truth = chunk.run.get();
+            truthChunk = i;
         }
         // A last chunk that stopped at its limit of output leaves the rest to the true run.
         struct {
@@ -361,14 +434,14 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
         // open are closed.
         ConversionState<Unit>& st = truth->st;
         AppendAllClosingTags(st, st.strHTML);
-        take(st.strHTML.Take(), 0);
+        take(st.strHTML, 0);
     }
-    size_t size = 0;
+    size_t total = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
-        size += parts[k].size() - skips[k];
+        total += parts[k].size() - skips[k];
     }
     Text<Unit> result;
-    result.reserve(size);
+    result.reserve(total);
     for (size_t k = 0; k < parts.size(); ++k) {
         result.append(View<Unit>(parts[k]).substr(skips[k]));
         Text<Unit>().swap(parts[k]);

@@ -15,6 +15,9 @@ constexpr size_t kChunkedConversionMinimum = 4u << 20;
 // holds (a word's worth more) before it stops and leaves the rest to the true run.
 constexpr size_t kHeldOutputPerChunk = 4u << 20;
 
+// Handed out as it comes, the HTML is made in chunks of at least this many units.
+constexpr size_t kStreamedChunkMinimum = 128u << 10;
+
 // The number of processors the process may run on, at least 1.
 using threads::ProcessorCount;
 

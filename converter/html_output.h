@@ -42,6 +42,12 @@ class HtmlOutput {
         Reset();
         return taken;
     }
+    // Writes from now on into `buffer` (what it holds is dropped, its room kept), in place
+    // of the buffer the output had.
+    void Adopt(Text<Unit>&& buffer) {
+        text_ = std::move(buffer);
+        Reset();
+    }
     // Empties the output and gives its buffer back.
     void Release() {
         Text<Unit>().swap(text_);

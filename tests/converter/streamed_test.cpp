@@ -98,6 +98,54 @@ TEST(Streamed, AmplifyingDocumentOnThreads) {
     }
 }
 
+// Chunks whose HTML differs widely in size (hidden text that writes nothing, plain text,
+// formatting that writes many tags for each character) share the same few buffers and run ahead
+// of each other by as much as the threads allow; the pieces still join to the one-pass HTML.
+TEST(Streamed, ChunksOfVeryDifferentOutputOnManyThreads) {
+    std::string doc =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n";
+    std::mt19937 random(7);
+    for (int i = 0; doc.size() < (9u << 20); ++i) {
+        switch (random() % 4) {
+            case 0:  // many lines that write nothing
+                for (int k = 0; k < 400; ++k) {
+                    doc += "\\pard\\v hidden words that leave no trace\\v0\\par\r\n";
+                }
+                break;
+            case 1:  // a long plain paragraph
+                doc += "\\pard ";
+                for (int k = 0; k < 3000; ++k) {
+                    doc += "plain words & more ";
+                }
+                doc += "\\par\r\n";
+                break;
+            case 2:  // tags for every character
+                doc += "\\pard\\f1 ";
+                for (int k = 0; k < 4000; ++k) {
+                    doc += "\\b\\cf1 x\\b0\\cf2\\i y\\i0 ";
+                }
+                doc += "\\par\r\n";
+                break;
+            default:  // short paragraphs, each line its own
+                for (int k = 0; k < 300; ++k) {
+                    doc += "\\pard\\qc\\fs" + std::to_string(20 + k % 9) + " line " +
+                           std::to_string(i) + "\\par\r\n";
+                }
+        }
+    }
+    doc += "}";
+    const std::string whole = ConvertRtfToHtml(doc, HtmlOptions{});
+    for (unsigned threads : {2u, 3u, 8u, 15u}) {
+        HtmlOptions options;
+        options.threads = threads;
+        Collected sink;
+        converter::ConvertRtfToHtml(doc, options, sink);
+        EXPECT_GT(sink.pieces.size(), 1u) << threads << " threads";
+        EXPECT_TRUE(sink.Joined() == whole) << threads << " threads";
+    }
+}
+
 TEST(Streamed, AnErrorAtTheEndReachesTheSinkFirst) {
     // Overflowing parameters at the end, some cut in two by a header group whose cut joins
     // them again.
