@@ -230,7 +230,7 @@ enum TempState : int { kTempIdle, kTempCreating, kTempWatched };
 struct TempSlot {
     std::atomic<bool> taken{false};
     std::atomic<int> state{kTempIdle};
-    NativeChar path[kTempPathLength];
+    NativeChar path[kTempPathLength] = {};
 };
 TempSlot g_tempSlots[kTempSlots];
 std::atomic<bool> g_interrupted{false};
