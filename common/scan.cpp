@@ -5,6 +5,14 @@
 
 #include "common/scan_table.h"
 
+// glibc has already asked the processor what it can do: asking it again costs a series of
+// CPUID instructions at every start of a program (slow in a virtual machine).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && \
+    __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define PLENQ_GLIBC_CPU_FEATURES 1
+#endif
+
 namespace plenq::scan {
 
 namespace detail {
@@ -110,10 +118,17 @@ bool CpuHas(Level level) {
     switch (level) {
         case Level::kPortable:
             return true;
+#if defined(PLENQ_GLIBC_CPU_FEATURES)
+        case Level::kSse2:
+            return CPU_FEATURE_ACTIVE(SSE2);
+        case Level::kAvx2:
+            return CPU_FEATURE_ACTIVE(AVX2);
+#else
         case Level::kSse2:
             return __builtin_cpu_supports("sse2");
         case Level::kAvx2:
             return __builtin_cpu_supports("avx2");
+#endif
     }
     return false;
 #elif defined(__wasm_simd128__)
