@@ -2,30 +2,7 @@
 
 namespace plenq::converter {
 
-namespace {
-
-bool IsStructural(CodeTag tag) {
-    return tag == CodeTag::kListItem || tag == CodeTag::kAlignTable;
-}
-
-// Called before the operations that walk the lists; one walk costs at most the lists' length.
-void CheckWork(const CodeLists& st) {
-    if (CodeListWork(st) > st.lCodeListStepLimit) {
-        throw CodeListWorkExceeded();
-    }
-}
-
-}  // namespace
-
 // ---- queue ----
-
-void PushNextCode(CodeLists& st, CodeTag tag, TagId begTag) {
-    st.NextCodes.PushBack(tag, begTag);
-}
-
-void InsertNextCode(CodeLists& st, CodeTag tag, TagId begTag) {
-    st.NextCodes.PushFront(tag, begTag);
-}
 
 void ClearNextCodesBefore(CodeLists& st, CodeTag tag) {
     CheckWork(st);
@@ -38,23 +15,7 @@ void ClearNextCodesBefore(CodeLists& st, CodeTag tag) {
     st.NextCodes.Clear();
 }
 
-void RemoveNextCode(CodeLists& st, CodeTag tag) {
-    if (IsNextCode(st, tag)) {
-        st.NextCodes.RemoveFirstOf(tag);
-    }
-}
-
-int32_t SetNextBegCode(CodeLists& st, CodeTag tag, TagId begTag) {
-    return st.NextCodes.SetBegTagOf(tag, begTag);
-}
-
 // ---- killing ----
-
-void KillCodesOf(CodeLists& st, CodeTag tag) {
-    if (st.Codes.Has(tag)) {
-        st.Codes.SetStatusOfTag(tag, CodeStatus::kKilled);
-    }
-}
 
 void KillAllCodes(CodeLists& st) {
     for (int t = 0; t < kCodeTagCount; ++t) {
@@ -75,25 +36,6 @@ void KillStructuralCodes(CodeLists& st) {
 
 // ---- reconciliation ----
 
-void MergeNextCodes(CodeLists& st) {
-    CheckWork(st);
-    NextCodeQueue& q = st.NextCodes;
-    if (q.Empty()) {
-        return;
-    }
-    // The last queued list item opens outside the codes queued before it.
-    if (q.CountOf(CodeTag::kListItem) > 0 && !q.LastOfTagIsFront(CodeTag::kListItem)) {
-        q.RemoveLastOf(CodeTag::kListItem);
-        q.PushFront(CodeTag::kListItem, FixedTagIds::kListItem);
-    }
-    // The first queued code becomes the outermost of the new ones, the last the innermost.
-    q.TakeAll([&st](CodeTag tag, TagId begTag) {
-        const CodeStatus status =
-            IsStructural(tag) ? CodeStatus::kPendingStructural : CodeStatus::kPending;
-        st.Codes.PushInnermost(tag, begTag, status);
-    });
-}
-
 void RequeueCodesInside(CodeLists& st, CodeTag tag) {
     CheckWork(st);
     if (IsNextCode(st, tag)) {
@@ -109,41 +51,6 @@ void RequeueCodesInside(CodeLists& st, CodeTag tag) {
     // Inserted innermost first, so that they stand outermost first at the front of the queue.
     codes.ForEachInnermostLiveBelow(
         below, [&st](CodeTag t, TagId begTag) { InsertNextCode(st, t, begTag); });
-}
-
-int32_t PrepareClosing(CodeLists& st) {
-    CheckWork(st);
-    if (GetOpenFontTag(st) != st.strFontString) {
-        KillCodesOf(st, CodeTag::kFont);
-        if (st.strFontString != FixedTagIds::kNone &&
-            SetNextBegCode(st, CodeTag::kFont, st.strFontString) == 0) {
-            PushNextCode(st, CodeTag::kFont, st.strFontString);
-        }
-    } else if (!IsNextCode(st, CodeTag::kListItem)) {
-        ActivateCode(st, CodeTag::kFont);
-    }
-    // The outermost killed code.
-    return st.Codes.OutermostIndexWith(CodeStatus::kKilled);
-}
-
-void RequeueClosed(CodeLists& st, int32_t k) {
-    // The codes closed only to keep the nesting open again inside the new ones.
-    st.Codes.KillInside(k, [&st](CodeTag tag, TagId begTag) {
-        if (!IsNextCode(st, tag)) {
-            PushNextCode(st, tag, begTag);
-        }
-    });
-}
-
-int32_t PendingLimit(CodeLists& st, CodeTag limit) {
-    CheckWork(st);
-    const int32_t p = st.Codes.InnermostIndexOf(limit);
-    return p == 0 ? st.Codes.Count() + 1 : p;
-}
-
-int32_t PendingLimit(CodeLists& st) {
-    CheckWork(st);
-    return st.Codes.Count() + 1;
 }
 
 template <class Unit>

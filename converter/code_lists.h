@@ -11,17 +11,49 @@
 
 namespace plenq::converter {
 
+// Raised when CodeListWork passes the limit of the settings.
+class CodeListWorkExceeded : public std::runtime_error {
+  public:
+    CodeListWorkExceeded() : std::runtime_error("code-list step limit exceeded") {}
+};
+
+// Entries that the code-list operations visited in this conversion: at most a constant times
+// the number of words, whatever the document.
+inline uint64_t CodeListWork(const CodeLists& st) {
+    return st.Codes.Steps() + st.NextCodes.Steps();
+}
+
+// Called before the operations that walk the lists; one walk costs at most the lists' length.
+inline void CheckWork(const CodeLists& st) {
+    if (CodeListWork(st) > st.lCodeListStepLimit) {
+        throw CodeListWorkExceeded();
+    }
+}
+
 // Queue operations.
-void PushNextCode(CodeLists& st, CodeTag tag, TagId begTag);
-void InsertNextCode(CodeLists& st, CodeTag tag, TagId begTag);
+inline void PushNextCode(CodeLists& st, CodeTag tag, TagId begTag) {
+    st.NextCodes.PushBack(tag, begTag);
+}
+
+inline void InsertNextCode(CodeLists& st, CodeTag tag, TagId begTag) {
+    st.NextCodes.PushFront(tag, begTag);
+}
+
 inline bool IsNextCode(const CodeLists& st, CodeTag tag) {
     return st.NextCodes.CountOf(tag) > 0;
 }
 // Drops the queued codes in front of the first one with `tag`; all of them when it is not
 // queued.
 void ClearNextCodesBefore(CodeLists& st, CodeTag tag);
-void RemoveNextCode(CodeLists& st, CodeTag tag);
-int32_t SetNextBegCode(CodeLists& st, CodeTag tag, TagId begTag);
+inline void RemoveNextCode(CodeLists& st, CodeTag tag) {
+    if (IsNextCode(st, tag)) {
+        st.NextCodes.RemoveFirstOf(tag);
+    }
+}
+
+inline int32_t SetNextBegCode(CodeLists& st, CodeTag tag, TagId begTag) {
+    return st.NextCodes.SetBegTagOf(tag, begTag);
+}
 
 // Open-list operations.
 inline bool IsOpenCode(const CodeLists& st, CodeTag tag) {
@@ -51,7 +83,12 @@ inline void CompactCodes(CodeLists& st) {
 }
 
 // Marking codes to be closed.
-void KillCodesOf(CodeLists& st, CodeTag tag);
+inline void KillCodesOf(CodeLists& st, CodeTag tag) {
+    if (st.Codes.Has(tag)) {
+        st.Codes.SetStatusOfTag(tag, CodeStatus::kKilled);
+    }
+}
+
 void KillAllCodes(CodeLists& st);
 // Every code except the open list items and alignment tables.
 void KillAllExceptOpenStructural(CodeLists& st);
@@ -59,7 +96,28 @@ void KillAllExceptOpenStructural(CodeLists& st);
 void KillStructuralCodes(CodeLists& st);
 
 // Reconciliation.
-void MergeNextCodes(CodeLists& st);
+inline bool IsStructural(CodeTag tag) {
+    return tag == CodeTag::kListItem || tag == CodeTag::kAlignTable;
+}
+inline void MergeNextCodes(CodeLists& st) {
+    CheckWork(st);
+    NextCodeQueue& q = st.NextCodes;
+    if (q.Empty()) {
+        return;
+    }
+    // The last queued list item opens outside the codes queued before it.
+    if (q.CountOf(CodeTag::kListItem) > 0 && !q.LastOfTagIsFront(CodeTag::kListItem)) {
+        q.RemoveLastOf(CodeTag::kListItem);
+        q.PushFront(CodeTag::kListItem, FixedTagIds::kListItem);
+    }
+    // The first queued code becomes the outermost of the new ones, the last the innermost.
+    q.TakeAll([&st](CodeTag tag, TagId begTag) {
+        const CodeStatus status =
+            IsStructural(tag) ? CodeStatus::kPendingStructural : CodeStatus::kPending;
+        st.Codes.PushInnermost(tag, begTag, status);
+    });
+}
+
 // Queues again, at the front, the live codes inside the innermost open code with `tag`,
 // unless `tag` itself is queued.
 void RequeueCodesInside(CodeLists& st, CodeTag tag);
@@ -68,12 +126,46 @@ inline void RequeueAllCodes(CodeLists& st) {
     RequeueCodesInside(st, CodeTag::kNoSuchTag);
 }
 
-// The closing part of CloseKilledCodes: brings the open font in line with the one in force
-// and finds the outermost killed code, whose index it returns (0 when none is killed).
-int32_t PrepareClosing(CodeLists& st);
+// The first part of CloseKilledCodes: brings the open font in line with the one in force
+// and returns the index of the outermost killed code (0 when none is killed).
+inline int32_t PrepareClosing(CodeLists& st) {
+    CheckWork(st);
+    if (GetOpenFontTag(st) != st.strFontString) {
+        KillCodesOf(st, CodeTag::kFont);
+        if (st.strFontString != FixedTagIds::kNone &&
+            SetNextBegCode(st, CodeTag::kFont, st.strFontString) == 0) {
+            PushNextCode(st, CodeTag::kFont, st.strFontString);
+        }
+    } else if (!IsNextCode(st, CodeTag::kListItem)) {
+        ActivateCode(st, CodeTag::kFont);
+    }
+    // The outermost killed code.
+    return st.Codes.OutermostIndexWith(CodeStatus::kKilled);
+}
+
 // Queues again, outermost first, the live codes of indexes 1 to k, which are closed only to
 // keep the nesting, and kills them.
-void RequeueClosed(CodeLists& st, int32_t k);
+inline void RequeueClosed(CodeLists& st, int32_t k) {
+    // The codes closed only to keep the nesting open again inside the new ones.
+    st.Codes.KillInside(k, [&st](CodeTag tag, TagId begTag) {
+        if (!IsNextCode(st, tag)) {
+            PushNextCode(st, tag, begTag);
+        }
+    });
+}
+
+// The index below which the pending codes inside the innermost code with `limit` lie
+// (every code when none has it); checks the work of the walk that follows.
+inline int32_t PendingLimit(CodeLists& st, CodeTag limit) {
+    CheckWork(st);
+    const int32_t p = st.Codes.InnermostIndexOf(limit);
+    return p == 0 ? st.Codes.Count() + 1 : p;
+}
+
+inline int32_t PendingLimit(CodeLists& st) {
+    CheckWork(st);
+    return st.Codes.Count() + 1;
+}
 
 // Writes the closing tags of the killed codes and of the codes inside them, innermost first,
 // with CR LF after each list item when `lineBreaks`.
@@ -91,11 +183,6 @@ void CloseKilledCodes(CodeLists& st, bool lineBreaks, HtmlOutput<Unit>& out) {
     });
     RequeueClosed(st, k);
 }
-
-// The index below which the pending codes inside the innermost code with `limit` lie
-// (every code when none has it); checks the work of the walk that follows.
-int32_t PendingLimit(CodeLists& st, CodeTag limit);
-int32_t PendingLimit(CodeLists& st);
 
 // Writes the opening tags of the pending codes below index `below`, outermost first, and
 // opens them.
@@ -118,18 +205,6 @@ void OpenPendingCodesInside(CodeLists& st, CodeTag limit, const TagTable<Unit>& 
                             HtmlOutput<Unit>& out) {
     OpenPendingBelow(st, PendingLimit(st, limit), tags, out);
 }
-
-// Entries that the code-list operations visited in this conversion: at most a constant times
-// the number of words, whatever the document.
-inline uint64_t CodeListWork(const CodeLists& st) {
-    return st.Codes.Steps() + st.NextCodes.Steps();
-}
-
-// Raised when CodeListWork passes the limit of the settings.
-class CodeListWorkExceeded : public std::runtime_error {
-  public:
-    CodeListWorkExceeded() : std::runtime_error("code-list step limit exceeded") {}
-};
 
 // The opening "<font" tag for colour, size and face; empty when all three are empty.
 template <class Unit>

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "common/scan_block.h"
 #include "converter/unit_text.h"
 
 namespace plenq::converter {
@@ -142,6 +143,31 @@ constexpr int EntityOf(uint32_t c) {
 // Writes at most 4096 units of document text to `d`, which has room for 6 units per unit and
 // 8 more: "&", "<" and ">" as entities when `escape`, the double quote too when `quotes`;
 // bytes are read as Windows-1252 and written as UTF-8. Returns the end of what it wrote.
+// The bytes of a block that writing looks at (see AnySpecialByte).
+inline uint32_t SpecialBytes(const scan::Block16& b, bool escape) {
+    uint32_t m = b.High();
+    if (escape) {
+        m |= b.Equal('&') | b.Equal('<') | b.Equal('>') | b.Equal('"');
+    }
+    return m;
+}
+
+// One byte of document text that writing looks at, or any byte: written at d.
+inline char* WriteSourceByte(char* d, unsigned char c, uint8_t limit) {
+    const uint8_t cls = kByteClasses.of[c];
+    if (cls == kHighByte) {
+        std::memcpy(d, kUtf8Of1252.bytes[c - 0x80], 3);
+        return d + kUtf8Of1252.length[c - 0x80];
+    }
+    if (cls != kPlainByte && cls <= limit) {
+        const int e = EntityOf(c);
+        std::memcpy(d, kEntityTexts.text[e], 8);
+        return d + kEntityTexts.length[e];
+    }
+    *d = static_cast<char>(c);
+    return d + 1;
+}
+
 inline char* WriteSource(char* d, const char* s, size_t n, bool escape, bool quotes) {
     if (n < 8 && n >= 4) {
         // Two overlapping groups of four: plain text is copied the same way.
@@ -157,43 +183,47 @@ inline char* WriteSource(char* d, const char* s, size_t n, bool escape, bool quo
     }
     const uint8_t limit = escape ? (quotes ? kQuoteByte : kEscapeByte) : kPlainByte;
     size_t i = 0;
+    // Sixteen bytes at a time: a plain block is copied whole, a block with a byte to look at
+    // up to that byte (the room of six units per unit covers the sixteen copied).
+    while (i + scan::Block16::kSize <= n) {
+        const scan::Block16 b(s + i);
+        const uint32_t special = SpecialBytes(b, escape);
+        std::memcpy(d, s + i, scan::Block16::kSize);
+        if (special == 0) {
+            d += scan::Block16::kSize;
+            i += scan::Block16::kSize;
+            continue;
+        }
+        const size_t k = static_cast<size_t>(scan::LowestBit(special));
+        d += k;
+        i += k;
+        d = WriteSourceByte(d, static_cast<unsigned char>(s[i]), limit);
+        ++i;
+    }
+    if (i < n && n >= scan::Block16::kSize) {
+        // Fewer than sixteen left: when the last sixteen are plain, the ones before the rest
+        // were copied as they are, so the last sixteen are written over them.
+        const scan::Block16 b(s + n - scan::Block16::kSize);
+        if (SpecialBytes(b, escape) == 0) {
+            std::memcpy(d - (i - (n - scan::Block16::kSize)), s + n - scan::Block16::kSize,
+                        scan::Block16::kSize);
+            return d + (n - i);
+        }
+    }
     while (i < n) {
-        // Plain ASCII, the common case, eight bytes at a time.
-        while (i + 8 <= n) {
+        // Plain ASCII eight bytes at a time.
+        if (i + 8 <= n) {
             uint64_t x;
             std::memcpy(&x, s + i, 8);
-            if (AnySpecialByte(x, escape)) {
-                break;
-            }
-            std::memcpy(d, &x, 8);
-            d += 8;
-            i += 8;
-        }
-        if (i + 8 > n && i < n && n >= 8) {
-            // Fewer than eight left: when the last eight are plain, the ones before the rest
-            // were copied as they are, so the last eight are written over them.
-            uint64_t x;
-            std::memcpy(&x, s + n - 8, 8);
             if (!AnySpecialByte(x, escape)) {
-                std::memcpy(d - (i - (n - 8)), &x, 8);
-                return d + (n - i);
+                std::memcpy(d, &x, 8);
+                d += 8;
+                i += 8;
+                continue;
             }
         }
-        const size_t stop = std::min(n, i + 8);
-        for (; i < stop; ++i) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
-            const uint8_t cls = kByteClasses.of[c];
-            if (cls == kHighByte) {
-                std::memcpy(d, kUtf8Of1252.bytes[c - 0x80], 3);
-                d += kUtf8Of1252.length[c - 0x80];
-            } else if (cls != kPlainByte && cls <= limit) {
-                const int e = EntityOf(c);
-                std::memcpy(d, kEntityTexts.text[e], 8);
-                d += kEntityTexts.length[e];
-            } else {
-                *d++ = static_cast<char>(c);
-            }
-        }
+        d = WriteSourceByte(d, static_cast<unsigned char>(s[i]), limit);
+        ++i;
     }
     return d;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/scan_block.h"
 #include "converter/unit_text.h"
 
 namespace plenq::converter {
@@ -309,6 +310,39 @@ inline size_t ControlWordLength(size_t n, const At& at) {
 template <class Unit>
 const Unit* FindWordEnd(const Unit* begin, const Unit* end, bool control);
 
+// The first unit of p[i, end) that ends a text run ("\\", "{" or "}"), or `end`: bytes sixteen
+// at a time in place, a long run through the vector scan.
+template <class Unit>
+inline size_t FindTextRunEnd(const Unit* p, size_t i, size_t end) {
+    if constexpr (sizeof(Unit) == 1) {
+        constexpr size_t kInPlace = 4 * scan::Block16::kSize;
+        const char* s = reinterpret_cast<const char*>(p);
+        const size_t start = i;
+        for (; i + scan::Block16::kSize <= end; i += scan::Block16::kSize) {
+            if (i - start >= kInPlace) {
+                return static_cast<size_t>(FindWordEnd(p + i, p + end, false) - p);
+            }
+            const scan::Block16 b(s + i);
+            if (const uint32_t m = b.Equal('\\') | b.Equal('{') | b.Equal('}'); m != 0) {
+                return i + static_cast<size_t>(scan::LowestBit(m));
+            }
+        }
+        if (i < end && end - start >= scan::Block16::kSize) {
+            // The last sixteen: those before i are known to end nothing.
+            const size_t last = end - scan::Block16::kSize;
+            const scan::Block16 b(s + last);
+            const uint32_t m = b.Equal('\\') | b.Equal('{') | b.Equal('}');
+            return m != 0 ? last + static_cast<size_t>(scan::LowestBit(m)) : end;
+        }
+    }
+    for (; i < end; ++i) {
+        if (EndsWord(p[i], 1)) {
+            return i;
+        }
+    }
+    return end;
+}
+
 template <class Unit>
 inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
     if (FrontLength() != 0 || rest_.size() != total_) {
@@ -343,21 +377,8 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
     } else {
         // A text run. The last character of the line is never taken as a delimiter; braces
         // at the end of the line stay in it as words of their own.
-        length = 0;
-        const size_t quick = n - 1 < 24 ? n - 1 : 24;
-        for (size_t j = 1; j < quick; ++j) {
-            if (EndsWord(p[j], 1)) {
-                length = j;
-                break;
-            }
-        }
-        if (length == 0 && quick < n - 1) {
-            const Unit* end = FindWordEnd(p + quick, p + (n - 1), false);
-            if (end != p + (n - 1)) {
-                length = static_cast<size_t>(end - p);
-            }
-        }
-        if (length == 0) {
+        length = n > 1 ? FindTextRunEnd(p, 1, n - 1) : 0;
+        if (length == 0 || length == n - 1) {
             length = n;
             while (length > 0 && IsBrace(p[length - 1])) {
                 --length;

@@ -6,34 +6,6 @@
 
 namespace plenq::converter {
 
-std::string_view ClosingTagText(CodeTag tag) {
-    switch (tag) {
-        case CodeTag::kBold:
-            return "</b>";
-        case CodeTag::kItalic:
-            return "</i>";
-        case CodeTag::kUnderline:
-            return "</u>";
-        case CodeTag::kStrike:
-            return "</s>";
-        case CodeTag::kSuper:
-            return "</sup>";
-        case CodeTag::kSub:
-            return "</sub>";
-        case CodeTag::kFont:
-            return "</font>";
-        case CodeTag::kListItem:
-            return "</li>";
-        case CodeTag::kAlignTable:
-            return "</td></tr></table>";
-        case CodeTag::kNoSuchTag:
-            return "</table>";
-        case CodeTag::kCount:
-            break;
-    }
-    return {};
-}
-
 // ---- LongCodeList ----
 
 void LongCodeList::Clear() {

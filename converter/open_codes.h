@@ -32,7 +32,14 @@ enum class CodeTag : uint8_t {
 
 constexpr int kCodeTagCount = static_cast<int>(CodeTag::kCount);
 
-std::string_view ClosingTagText(CodeTag tag);
+// The closing tags by CodeTag, "</table>" for kNoSuchTag.
+inline constexpr std::string_view kClosingTagTexts[kCodeTagCount] = {
+    "</b>",    "</i>", "</u>", "</s>", "</sup>", "</sub>", "</font>", "</li>", "</td></tr></table>",
+    "</table>"};
+
+inline std::string_view ClosingTagText(CodeTag tag) {
+    return kClosingTagTexts[static_cast<int>(tag)];
+}
 
 // Life cycle of an open code.
 enum class CodeStatus : uint8_t {

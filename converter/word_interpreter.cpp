@@ -323,16 +323,9 @@ size_t TakenAlong(View<Unit> rest) {
     if (n <= 1) {
         return n == 1 && IsBrace(rest[0]) ? 0 : n;
     }
-    // Runs are short: a look at the first units before the vector scan.
-    const size_t quick = std::min<size_t>(n - 1, 16);
-    for (size_t k = 0; k < quick; ++k) {
-        if (EndsWord(rest[k], 1)) {
-            return k;
-        }
-    }
-    const Unit* end = FindWordEnd(rest.data() + quick, rest.data() + (n - 1), false);
-    if (end != rest.data() + (n - 1)) {
-        return static_cast<size_t>(end - rest.data());
+    const size_t end = FindTextRunEnd(rest.data(), 0, n - 1);
+    if (end != n - 1) {
+        return end;
     }
     return IsBrace(rest[n - 1]) ? n - 1 : n;
 }
