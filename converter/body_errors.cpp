@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/scan_block.h"
 #include "converter/chunks.h"
 #include "converter/text_operations.h"
 #include "converter/word_interpreter.h"
@@ -11,14 +12,6 @@
 namespace plenq::converter {
 
 namespace {
-
-// The high bit of each of eight bytes that is a decimal digit.
-inline uint64_t DigitMask(uint64_t x) {
-    constexpr uint64_t kHigh = 0x8080808080808080ULL;
-    const uint64_t y = x ^ 0x3030303030303030ULL;  // digits become 0 to 9
-    // A byte of y is below 10 (and x below 0x80) exactly for the digits.
-    return ~((y & ~kHigh) + 0x7676767676767676ULL) & ~y & kHigh;
-}
 
 using text::IsDigit;
 using text::IsLetter;
@@ -91,20 +84,18 @@ bool RangeMayRaiseError(View<char> text, size_t begin, size_t end,
                         const DocumentSettings<char>& settings) {
     // A run of ten or more digits holds four at a position divisible by four: only runs
     // around such four are measured, each once.
+    constexpr size_t kBlock = scan::Block16::kSize;
     size_t measured = begin;  // the runs before this are measured
     size_t i = begin;
-    for (; i + 8 <= end; i += 8) {
-        uint64_t x;
-        std::memcpy(&x, text.data() + i, 8);
-        const uint64_t digits = DigitMask(x);
-        constexpr uint64_t kFour = 0x80808080ULL;
-        const bool low = (digits & kFour) == kFour;
-        if (!low && (digits & (kFour << 32)) != (kFour << 32)) {
-            continue;
-        }
-        const size_t at = i + (low ? 0 : 4);
-        if (at >= measured && RunOverflows(text, at, settings, measured)) {
-            return true;
+    for (; i + kBlock <= end; i += kBlock) {
+        const uint32_t digits = scan::Block16(text.data() + i).Digits();
+        // Bit 4k: the four digits from 4k on.
+        uint32_t fours = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & 0x1111u;
+        for (; fours != 0; fours &= fours - 1) {
+            const size_t at = i + static_cast<size_t>(scan::LowestBit(fours));
+            if (at >= measured && RunOverflows(text, at, settings, measured)) {
+                return true;
+            }
         }
     }
     for (; i < end; ++i) {

@@ -6,6 +6,7 @@
 
 #include "common/run_time_error.h"
 #include "common/scan.h"
+#include "common/scan_block.h"
 #include "common/text_encoding.h"
 #include "converter/body_errors.h"
 #include "converter/chunks.h"
@@ -111,10 +112,8 @@ unsigned ThreadsOf(const HtmlOptions& options) {
 
 bool IsAscii(std::string_view text) {
     size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t x;
-        std::memcpy(&x, text.data() + i, 8);
-        if ((x & 0x8080808080808080ULL) != 0) {
+    for (; i + scan::Block16::kSize <= text.size(); i += scan::Block16::kSize) {
+        if (scan::Block16(text.data() + i).High() != 0) {
             return false;
         }
     }
