@@ -36,5 +36,23 @@ TEST(TextEscaping, EscapedCharactersCountAsOne) {
     });
 }
 
+// Text is looked at in blocks: a character that ends a run or is written in another form is
+// found at every place of runs of every length around a block.
+TEST(TextEscaping, EveryPlaceInARun) {
+    const std::vector<std::pair<std::string, std::string>> specials = {
+        {"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"},  {"\"", "\""},         {"\u00e9", "\u00e9"},
+        {"{", ""},      {"}", ""},     {"\\\\", "\\"}, {"\\'e9", "&eacute;"}};
+    for (size_t length = 1; length <= 40; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const auto& [rtf, html] : specials) {
+                const std::string before(at, 'a');
+                const std::string after(length - at - 1, 'b');
+                const std::string doc = before + rtf + after;
+                EXPECT_EQ(Html(doc), before + html + after) << doc;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plenq::test

@@ -243,5 +243,20 @@ TEST(Streamed, EveryFailingDocumentIsConvertedWholeFirst) {
     EXPECT_GT(failing, 1000u) << "the documents no longer try the look ahead";
 }
 
+// The look ahead tests the text in blocks: a parameter of ten digits or more is found wherever
+// it starts and ends, and one of nine digits is not taken for one.
+TEST(Streamed, TheLookAheadFindsAnOverflowAtEveryPlace) {
+    for (size_t before = 0; before < 40; ++before) {
+        const std::string text(before, 'x');
+        for (size_t after : {0u, 1u, 7u, 16u, 33u}) {
+            const std::string tail = " " + std::string(after, 'y') + "}";
+            const std::string overflowing = "{\\rtf1 " + text + "\\fs99999999999" + tail;
+            const std::string fitting = "{\\rtf1 " + text + "\\fs999999999" + tail;
+            EXPECT_TRUE(converter::ConvertsWholeFirst(overflowing, HtmlOptions{})) << overflowing;
+            EXPECT_FALSE(converter::ConvertsWholeFirst(fitting, HtmlOptions{})) << fitting;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plenq
