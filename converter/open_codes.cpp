@@ -281,6 +281,19 @@ void CodeList::RemoveKilled() {
     }
     // From the outermost removed code on the positions change.
     const int first = std::countr_zero(removed);
+    const uint64_t before = first == 0 ? 0 : ~uint64_t{0} >> (64 - first);
+    if ((removed | before) == All()) {
+        // Only the innermost codes go (the common case): nothing moves.
+        for (uint64_t& m : tagMask_) {
+            m &= before;
+        }
+        for (uint64_t& m : statusMask_) {
+            m &= before;
+        }
+        steps_ += static_cast<uint64_t>(n_ - first);
+        n_ = first;
+        return;
+    }
     CodeStatus kept[kShortCapacity];
     int write = first;
     for (int p = first; p < n_; ++p) {
@@ -292,7 +305,6 @@ void CodeList::RemoveKilled() {
         beg_[write] = beg_[p];
         ++write;
     }
-    const uint64_t before = first == 0 ? 0 : ~uint64_t{0} >> (64 - first);
     for (uint64_t& m : tagMask_) {
         m &= before;
     }

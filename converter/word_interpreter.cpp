@@ -239,6 +239,9 @@ bool NothingToReconcile(const ConversionState<Unit>& st) {
 
 template <class Unit>
 void WriteBreaks(ConversionState<Unit>& st) {
+    if (st.lPendingBreaks == 0) {
+        return;
+    }
     const std::string_view lineBreak =
         st.settings->bCR ? std::string_view("<br>\r\n") : std::string_view("<br>");
     for (int32_t i = 0; i < st.lPendingBreaks; ++i) {
@@ -893,6 +896,13 @@ template <class Unit>
 bool SkipFallback(ConversionState<Unit>& st) {
     LineCursor<Unit>& line = st.strLine;
     while (st.lFallbackLeft > 0 && !line.Empty()) {
+        if (line.Contiguous() && !EndsWord(line.Rest()[0], 1)) {
+            // The first character of a text run of the line's own text: the word would be
+            // that run, of which one character is skipped and the rest given back.
+            line.Drop(1);
+            --st.lFallbackLeft;
+            continue;
+        }
         const uint32_t first = Code(line.At(0));
         if (first == '{' || first == '}') {
             st.lFallbackLeft = 0;
