@@ -1,5 +1,6 @@
 // The UTF-8 entry point, over the UTF-16 encoder.
-#include "barcode/code128.h"
+#include <plenq/barcode.h>
+
 #include "common/text_encoding.h"
 
 namespace plenq {

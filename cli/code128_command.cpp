@@ -5,8 +5,6 @@
 #include <plenq/barcode.h>
 #include <plenq/error.h>
 
-#include "barcode/ansi_code_page.h"
-#include "barcode/code128.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/files.h"

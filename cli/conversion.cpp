@@ -4,14 +4,13 @@
 #include <fstream>
 
 #include <plenq/converter.h>
+#include <plenq/html5.h>
 #include <plenq/mail.h>
 #include <plenq/plaintext.h>
+#include <plenq/sink.h>
 
 #include "cli/files.h"
 #include "common/text_encoding.h"
-#include "converter/convert_rtf.h"
-#include "document/html5.h"
-#include "plaintext/plain_text.h"
 
 namespace plenq::cli {
 
@@ -91,7 +90,7 @@ std::string_view WithoutUtf8Mark(std::string_view bytes, const ConversionSetting
 }
 
 // Passes the HTML on as the converter finishes it.
-class HtmlWriter final : public converter::HtmlSink {
+class HtmlWriter final : public Sink {
   public:
     explicit HtmlWriter(const std::function<bool(std::string_view)>& write) : write_(write) {}
     void Write(std::string_view piece) override { write_(piece); }
@@ -109,9 +108,9 @@ void ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& setti
     options.threads = threads;
     HtmlWriter writer(write);
     if (settings.encoding == InputEncoding::kUtf8) {
-        converter::ConvertRtfToHtmlFromUtf8(bytes, options, writer);
+        ConvertRtfToHtmlFromUtf8(bytes, options, writer);
     } else {
-        converter::ConvertRtfToHtml(bytes, options, writer);
+        ConvertRtfToHtml(bytes, options, writer);
     }
 }
 
@@ -119,18 +118,18 @@ void ConvertDocumentHtml5(std::string_view bytes, const ConversionSettings& sett
                           const std::string& title, const std::string& output,
                           const std::function<bool(std::string_view)>& write) {
     bytes = WithoutUtf8Mark(bytes, settings);
-    document::WriterOptions options;
+    Html5Options options;
     options.standalone = settings.standalone;
     options.stylesheet = settings.stylesheet;
     options.title = EncodeUtf8(DecodeUtf8(title));
-    options.images = settings.images == Html5Images::kNone     ? document::ImageMode::kNone
-                     : settings.images == Html5Images::kInline ? document::ImageMode::kInline
-                                                               : document::ImageMode::kFiles;
+    options.images = settings.images == Html5Images::kNone     ? plenq::Html5Images::kNone
+                     : settings.images == Html5Images::kInline ? plenq::Html5Images::kInline
+                                                               : plenq::Html5Images::kFiles;
     size_t pictures = 0;
-    if (options.images == document::ImageMode::kFiles) {
+    if (options.images == plenq::Html5Images::kFiles) {
         const fs::path page = output.empty() ? fs::path("page.html") : PathFromUtf8(output);
-        options.save_picture = [&pictures, page](const document::Picture& picture) {
-            const bool png = picture.format == document::PictureFormat::kPng;
+        options.save_picture = [&pictures, page](const Html5Picture& picture) {
+            const bool png = picture.format == Html5PictureFormat::kPng;
             const std::string name = PathToUtf8(page.stem()) + "-" + std::to_string(++pictures) +
                                      (png ? ".png" : ".jpg");
             const fs::path file = page.parent_path() / PathFromUtf8(name);
@@ -141,11 +140,12 @@ void ConvertDocumentHtml5(std::string_view bytes, const ConversionSettings& sett
             return f ? name : std::string();
         };
     }
-    document::ConvertToHtml5(bytes,
-                             settings.encoding == InputEncoding::kUtf8
-                                 ? document::TextBytes::kUtf8
-                                 : document::TextBytes::kCodePage,
-                             options, [&write](std::string_view piece) { write(piece); });
+    HtmlWriter writer(write);
+    if (settings.encoding == InputEncoding::kUtf8) {
+        ConvertRtfToHtml5FromUtf8(bytes, options, writer);
+    } else {
+        ConvertRtfToHtml5(bytes, options, writer);
+    }
 }
 
 namespace {
@@ -153,7 +153,7 @@ namespace {
 // Passes the reader's pieces on, with CR LF as LF when asked. A pair is split between two
 // pieces only after a CR the document wrote itself, so a CR at the end of a piece waits for
 // the next one.
-class TextWriter : public detail::TextSink<char> {
+class TextWriter : public Sink {
   public:
     TextWriter(LineEnds lineEnds, const std::function<bool(std::string_view)>& write)
         : lineFeeds_(lineEnds == LineEnds::kLf), write_(write) {}

@@ -8,7 +8,6 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "settings/ini_settings.h"
 
 namespace plenq::cli {
 

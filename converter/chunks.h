@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include <plenq/sink.h>
+
 #include "common/threads.h"
 #include "converter/conversion_state.h"
 #include "converter/header_groups.h"
@@ -25,15 +27,9 @@ using threads::ProcessorCount;
 // one where no other thread can be started). `work` must not throw.
 void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t)>& work);
 
-// Receives the HTML in pieces, in order.
+// Receives the HTML in pieces, in order: the public sink.
 template <class Unit>
-class PieceSink {
-  public:
-    virtual void Write(View<Unit> piece) = 0;
-
-  protected:
-    ~PieceSink() = default;
-};
+using PieceSink = BasicSink<Unit>;
 
 // The HTML of the prepared document, converted on up to `threads` threads. Each chunk after
 // the first starts at a paragraph ("\pard") from a fresh state while the chunks before it

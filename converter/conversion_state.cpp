@@ -37,11 +37,6 @@ void ResetFontState(ConversionState<Unit>& st) {
     static_cast<FlowTagIds&>(st) = FlowTagIds{};
 }
 
-ConversionLimits& ThreadConversionLimits() {
-    thread_local ConversionLimits limits;
-    return limits;
-}
-
 template <class Unit>
 void InitConversionState(ConversionState<Unit>& st, const DocumentSettings<Unit>& settings) {
     st.settings = &settings;

@@ -97,11 +97,10 @@ struct DocumentSettings {
     std::vector<std::pair<int64_t, EscapeCodePage>> FurtherFontCodePages;
     EscapeCodePage DocumentCodePage;  // "\ansicpgN"
     EscapeCodePage DefaultCodePage;
-    // Above this many steps the code-list operations give up with CodeListWorkExceeded (set
-    // by tests, so that a cost growing faster than the document fails at once).
+    // Above this many steps the code-list operations give up with CodeListWorkExceeded, and
+    // a stop that another thread sets ends the conversion early with ConversionStopped (null
+    // when nothing can stop it): both from the caller's ConversionControl (convert_rtf.h).
     uint64_t lCodeListStepLimit = UINT64_MAX;
-    // Set by another thread to end the conversion early with ConversionStopped; null when
-    // nothing can stop it.
     const std::atomic<bool>* stop = nullptr;
 };
 
@@ -122,19 +121,6 @@ const EscapeCodePage& FontCodePageOf(const DocumentSettings<Unit>& settings, int
     const auto it = std::lower_bound(further.begin(), further.end(), n,
                                      [](const auto& entry, int64_t k) { return entry.first < k; });
     return it != further.end() && it->first == n ? it->second : settings.DocumentCodePage;
-}
-
-// The limit of code-list steps for the conversions of the calling thread, and the steps of its
-// last conversion in one pass: what tests hold to the size of the input. A stop set here is
-// the stop of the thread's conversions (DocumentSettings::stop).
-struct ConversionLimits {
-    uint64_t lCodeListStepLimit = UINT64_MAX;
-    uint64_t lCodeListWork = 0;
-    const std::atomic<bool>* stop = nullptr;
-};
-ConversionLimits& ThreadConversionLimits();
-inline uint64_t CodeListWork(const ConversionLimits& limits) {
-    return limits.lCodeListWork;
 }
 
 // What is carried from word to word: everything in a flow can change what later words write,

@@ -26,7 +26,7 @@ namespace {
 
 // The settings that the options ask for.
 template <class Unit>
-DocumentSettings<Unit> SettingsOf(const HtmlOptions& options) {
+DocumentSettings<Unit> SettingsOf(const HtmlOptions& options, const ConversionControl& control) {
     if (options.default_font_size < 0) {
         RaiseError(kInvalidProcedureCall);
     }
@@ -34,13 +34,26 @@ DocumentSettings<Unit> SettingsOf(const HtmlOptions& options) {
         RaiseError(kOverflow);
     }
     DocumentSettings<Unit> settings;
-    settings.lCodeListStepLimit = ThreadConversionLimits().lCodeListStepLimit;
-    settings.stop = ThreadConversionLimits().stop;
+    settings.lCodeListStepLimit = control.codeListStepLimit;
+    settings.stop = control.stop;
     settings.bCR = options.line_breaks;
     settings.iDefaultSize = static_cast<int16_t>(options.default_font_size);
     settings.bUseFaces = options.font_faces;
     settings.bEscapeText = options.escape_text;
     return settings;
+}
+
+// The least length of a chunk.
+constexpr size_t kChunkSize = 1u << 20;
+
+// How a prepared document of `size` units is converted: in chunks of at least the length
+// returned, on several threads, or (0) in one pass on the calling thread. A length asked for
+// (tests) makes chunks whatever the size.
+size_t ChunkSizeOf(size_t size, unsigned threads, size_t asked = 0) {
+    if (asked > 0) {
+        return asked;
+    }
+    return threads > 1 && size >= kChunkedConversionMinimum ? kChunkSize : 0;
 }
 
 // The end of the document: breaks that no text follows leave no trace, the codes still open
@@ -50,17 +63,25 @@ void Finish(ConversionState<Unit>& st) {
     AppendAllClosingTags(st, st.strHTML);
 }
 
-// The prepared document in one pass.
+// The HTML of the prepared document, in chunks of `chunkSize` or (0) in one pass.
 template <class Unit>
-Text<Unit> ConvertPrepared(const DocumentSettings<Unit>& settings,
-                           const DocumentPieces<Unit>& doc) {
+Text<Unit> ConvertPrepared(const DocumentSettings<Unit>& settings, const DocumentPieces<Unit>& doc,
+                           unsigned threads, size_t chunkSize, uint64_t* work = nullptr) {
+    if (chunkSize > 0) {
+        return ConvertInChunks(settings, doc, threads, chunkSize);
+    }
     DocumentRun<Unit> run(settings, DocumentLines<Unit>(doc.Pieces()));
     ConversionState<Unit>& st = run.st;
-    // The work of the code lists goes to the thread's record, also when the conversion fails.
+    // The work of the code lists is recorded also when the conversion fails.
     struct RecordWork {
         const ConversionState<Unit>& st;
-        ~RecordWork() { ThreadConversionLimits().lCodeListWork = CodeListWork(st); }
-    } record{st};
+        uint64_t* work;
+        ~RecordWork() {
+            if (work != nullptr) {
+                *work = CodeListWork(st);
+            }
+        }
+    } record{st, work};
     // Pages of the reserve that the output never reaches are never touched.
     st.strHTML.Reserve(2 * doc.Size() + 64);
     NoStops stops;
@@ -71,21 +92,16 @@ Text<Unit> ConvertPrepared(const DocumentSettings<Unit>& settings,
 
 template <class Unit>
 Text<Unit> Convert(View<Unit> rtf, DocumentSettings<Unit> settings, unsigned threads,
-                   size_t chunkSize = 0) {
+                   size_t chunkSize = 0, uint64_t* work = nullptr) {
     const DocumentPieces<Unit> doc = PrepareDocument(rtf, settings);
-    if (chunkSize > 0) {
-        return ConvertInChunks(settings, doc, threads, chunkSize);
-    }
-    if (threads > 1 && doc.Size() >= kChunkedConversionMinimum) {
-        return ConvertInChunks(settings, doc, threads);
-    }
-    return ConvertPrepared(settings, doc);
+    return ConvertPrepared(settings, doc, threads, ChunkSizeOf(doc.Size(), threads, chunkSize),
+                           work);
 }
 
 // The stops of a conversion handed out in pieces: none, but the HTML goes out whenever a
 // megabyte of it is there.
 struct FlushingStops {
-    HtmlSink& sink;
+    Sink& sink;
     void Flush(DocumentRun<char>& run) {
         HtmlOutput<char>& html = run.st.strHTML;
         if (html.size() >= (1u << 20)) {
@@ -99,12 +115,28 @@ struct FlushingStops {
     }
 };
 
-// Hands the chunks' pieces to the sink.
-struct ChunkSink final : PieceSink<char> {
-    explicit ChunkSink(HtmlSink& s) : sink(s) {}
-    void Write(View<char> piece) override { sink.Write(piece); }
-    HtmlSink& sink;
-};
+// The HTML of the document handed to `sink` in pieces as they become final; whole, in one
+// piece, when its text could still raise an error.
+void ConvertStreamed(std::string_view rtf, DocumentSettings<char> settings, unsigned threads,
+                     Sink& sink) {
+    const DocumentPieces<char> doc = PrepareDocument(rtf, settings);
+    const size_t chunkSize = ChunkSizeOf(doc.Size(), threads);
+    if (TextMayRaiseError(doc.Pieces(), settings, threads)) {
+        sink.Write(ConvertPrepared(settings, doc, threads, chunkSize));
+        return;
+    }
+    if (chunkSize > 0) {
+        ConvertInChunks(settings, doc, threads, chunkSize, &sink);
+        return;
+    }
+    DocumentRun<char> run(settings, DocumentLines<char>(doc.Pieces()));
+    ConversionState<char>& st = run.st;
+    st.strHTML.Reserve((2u << 20) + 64);
+    FlushingStops stops{sink};
+    RunLines(run, stops);
+    Finish(st);
+    sink.Write(st.strHTML.view());
+}
 
 unsigned ThreadsOf(const HtmlOptions& options) {
     return options.threads > 0 ? options.threads : ProcessorCount();
@@ -124,6 +156,8 @@ bool IsAscii(std::string_view text) {
     }
     return true;
 }
+
+constexpr ConversionControl kNoControl{};
 
 }  // namespace
 
@@ -154,16 +188,11 @@ HtmlOptions ParseHtmlOptions(std::string_view legacy_options) {
 }
 
 std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions) {
-    return Convert<char16_t>(strRTF, SettingsOf<char16_t>(ParseHtmlOptions(EncodeUtf8(strOptions))),
-                             1);
-}
-
-std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOptions) {
-    return ConvertRTF(std::u16string_view(strRTF), strOptions);
+    return converter::ConvertRTF(strRTF, strOptions, kNoControl);
 }
 
 std::string ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options) {
-    return Convert<char>(rtf_bytes, SettingsOf<char>(options), ThreadsOf(options));
+    return converter::ConvertRtfToHtml(rtf_bytes, options, kNoControl);
 }
 
 std::string ConvertRtfToHtml(std::string_view rtf_bytes, std::string_view legacy_options) {
@@ -171,48 +200,55 @@ std::string ConvertRtfToHtml(std::string_view rtf_bytes, std::string_view legacy
 }
 
 std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options) {
-    // ASCII reads the same as Windows-1252; anything else is converted as UTF-16.
-    if (IsAscii(rtf_utf8)) {
-        return ConvertRtfToHtml(rtf_utf8, options);
-    }
-    return EncodeUtf8(
-        Convert<char16_t>(DecodeUtf8(rtf_utf8), SettingsOf<char16_t>(options), ThreadsOf(options)));
+    return converter::ConvertRtfToHtmlFromUtf8(rtf_utf8, options, kNoControl);
 }
 
 std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, std::string_view legacy_options) {
     return ConvertRtfToHtmlFromUtf8(rtf_utf8, ParseHtmlOptions(legacy_options));
 }
 
+void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, Sink& sink) {
+    ConvertStreamed(rtf_bytes, SettingsOf<char>(options, kNoControl), ThreadsOf(options), sink);
+}
+
+void ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options, Sink& sink) {
+    // ASCII reads the same as Windows-1252; anything else is converted as UTF-16, whole.
+    if (IsAscii(rtf_utf8)) {
+        ConvertRtfToHtml(rtf_utf8, options, sink);
+        return;
+    }
+    sink.Write(ConvertRtfToHtmlFromUtf8(rtf_utf8, options));
+}
+
 namespace converter {
 
-void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, HtmlSink& sink) {
-    DocumentSettings<char> settings = SettingsOf<char>(options);
-    const DocumentPieces<char> doc = PrepareDocument(rtf_bytes, settings);
-    const unsigned threads = ThreadsOf(options);
-    if (TextMayRaiseError(doc.Pieces(), settings, threads)) {
-        Text<char> html = threads > 1 && doc.Size() >= kChunkedConversionMinimum
-                              ? ConvertInChunks(settings, doc, threads)
-                              : ConvertPrepared(settings, doc);
-        sink.Write(html);
-        return;
+std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions,
+                          const ConversionControl& control) {
+    return Convert<char16_t>(
+        strRTF, SettingsOf<char16_t>(ParseHtmlOptions(EncodeUtf8(strOptions)), control), 1, 0,
+        control.codeListWork);
+}
+
+std::string ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options,
+                             const ConversionControl& control) {
+    return Convert<char>(rtf_bytes, SettingsOf<char>(options, control), ThreadsOf(options), 0,
+                         control.codeListWork);
+}
+
+std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options,
+                                     const ConversionControl& control) {
+    // ASCII reads the same as Windows-1252; anything else is converted as UTF-16.
+    if (IsAscii(rtf_utf8)) {
+        return ConvertRtfToHtml(rtf_utf8, options, control);
     }
-    if (threads > 1 && doc.Size() >= kChunkedConversionMinimum) {
-        ChunkSink chunks(sink);
-        ConvertInChunks(settings, doc, threads, 1u << 20, &chunks);
-        return;
-    }
-    DocumentRun<char> run(settings, DocumentLines<char>(doc.Pieces()));
-    ConversionState<char>& st = run.st;
-    st.strHTML.Reserve((2u << 20) + 64);
-    FlushingStops stops{sink};
-    RunLines(run, stops);
-    Finish(st);
-    sink.Write(st.strHTML.view());
+    return EncodeUtf8(Convert<char16_t>(DecodeUtf8(rtf_utf8),
+                                        SettingsOf<char16_t>(options, control), ThreadsOf(options),
+                                        0, control.codeListWork));
 }
 
 bool ConvertsWholeFirst(std::string_view rtf_bytes, const HtmlOptions& options) {
     try {
-        DocumentSettings<char> settings = SettingsOf<char>(options);
+        DocumentSettings<char> settings = SettingsOf<char>(options, kNoControl);
         const DocumentPieces<char> doc = PrepareDocument(rtf_bytes, settings);
         return TextMayRaiseError(doc.Pieces(), settings);
     } catch (const RunTimeError&) {
@@ -220,24 +256,17 @@ bool ConvertsWholeFirst(std::string_view rtf_bytes, const HtmlOptions& options) 
     }
 }
 
-void ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options,
-                              HtmlSink& sink) {
-    if (IsAscii(rtf_utf8)) {
-        ConvertRtfToHtml(rtf_utf8, options, sink);
-        return;
-    }
-    sink.Write(plenq::ConvertRtfToHtmlFromUtf8(rtf_utf8, options));
-}
-
 std::string ConvertBytesInChunks(std::string_view rtf, std::string_view options, unsigned threads,
                                  size_t chunkSize) {
-    return Convert<char>(rtf, SettingsOf<char>(ParseHtmlOptions(options)), threads, chunkSize);
+    return Convert<char>(rtf, SettingsOf<char>(ParseHtmlOptions(options), kNoControl), threads,
+                         chunkSize);
 }
 
 std::u16string ConvertUnitsInChunks(std::u16string_view rtf, std::u16string_view options,
                                     unsigned threads, size_t chunkSize) {
-    return Convert<char16_t>(rtf, SettingsOf<char16_t>(ParseHtmlOptions(EncodeUtf8(options))),
-                             threads, chunkSize);
+    return Convert<char16_t>(
+        rtf, SettingsOf<char16_t>(ParseHtmlOptions(EncodeUtf8(options)), kNoControl), threads,
+        chunkSize);
 }
 
 }  // namespace converter

@@ -1,35 +1,41 @@
 // RTF to HTML fragment: the entry points of the converter (declared in the public header),
-// and the forms the tests use to compare every way of converting.
+// the forms that the project's own callers use to limit or stop a conversion, and the forms
+// the tests use to compare every way of converting.
 #pragma once
 
 #include <plenq/converter.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace plenq::converter {
 
-// Receives the HTML of a conversion in pieces, in order.
-class HtmlSink {
-  public:
-    virtual void Write(std::string_view piece) = 0;
-
-  protected:
-    ~HtmlSink() = default;
+// What a caller inside the project may ask of a conversion beyond its options. The public
+// entry points take none of it, so that only RunTimeError leaves them.
+struct ConversionControl {
+    // Above this many steps the code-list operations give up with CodeListWorkExceeded: tests
+    // and fuzzers set it, so that a cost growing faster than the document fails at once.
+    uint64_t codeListStepLimit = UINT64_MAX;
+    // Set by another thread to end the conversion early with ConversionStopped.
+    const std::atomic<bool>* stop = nullptr;
+    // Receives the code-list steps of a conversion in one pass, also when it fails.
+    uint64_t* codeListWork = nullptr;
 };
 
-// Converts like ConvertRtfToHtml and gives the HTML to `sink` in pieces as they become final,
-// so that little of it is held at once. Nothing reaches the sink when the conversion raises
-// an error: a document whose text could still raise one is converted whole first.
-void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, HtmlSink& sink);
-// Whether the streamed form converts `rtf_bytes` whole before it hands anything out: true for
-// every document whose conversion raises an error (and for a few others).
+std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions,
+                          const ConversionControl& control);
+std::string ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options,
+                             const ConversionControl& control);
+std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options,
+                                     const ConversionControl& control);
+
+// Whether the streamed form (ConvertRtfToHtml with a sink) converts `rtf_bytes` whole before
+// it hands anything out: true for every document whose conversion raises an error (and for a
+// few others).
 bool ConvertsWholeFirst(std::string_view rtf_bytes, const HtmlOptions& options);
-// The same for a UTF-8 document: in pieces where it is ASCII (it reads the same as bytes),
-// in one piece otherwise.
-void ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options,
-                              HtmlSink& sink);
 
 // Both forms with chunks of at least `chunkSize` units on `threads` threads, whatever the size
 // of the document.

@@ -2,11 +2,26 @@
 
 #include <plenq/html5.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "common/text_encoding.h"
 #include "plaintext/rtf_input.h"
 
 namespace plenq {
 namespace document {
+
+namespace {
+
+// Takes the document from the reader and does nothing with it.
+class NoOutput final : public DocumentSink {
+  public:
+    void OnBlock(const Block&, const DocumentInfo&) override {}
+    void OnEnd(const std::vector<std::vector<Block>>&, const DocumentInfo&) override {}
+};
+
+}  // namespace
 
 void ConvertToHtml5(std::string_view bytes, TextBytes text_bytes, const WriterOptions& options,
                     const std::function<void(std::string_view)>& write) {
@@ -25,6 +40,13 @@ void ConvertToHtml5(std::string_view bytes, TextBytes text_bytes, const WriterOp
         ReadRtf(bytes, text_bytes, writer);
         return;
     }
+    // A fragment goes out as its blocks complete. A document whose groups could nest too deep
+    // is read once without output first, so that it fails before any of its HTML goes out.
+    if (!options.standalone && std::count(bytes.begin(), bytes.end(), '{') >=
+                                   static_cast<std::ptrdiff_t>(kMaxGroupDepth)) {
+        NoOutput none;
+        ReadRtf(bytes, text_bytes, none);
+    }
     Html5Writer writer(options, write);
     ReadRtf(bytes, text_bytes, writer);
 }
@@ -36,10 +58,23 @@ namespace {
 document::WriterOptions WriterOptionsOf(const Html5Options& options) {
     document::WriterOptions w;
     w.standalone = options.standalone;
-    w.images = options.images == Html5Images::kNone ? document::ImageMode::kNone
-                                                    : document::ImageMode::kInline;
+    w.images = options.images == Html5Images::kNone     ? document::ImageMode::kNone
+               : options.images == Html5Images::kInline ? document::ImageMode::kInline
+                                                        : document::ImageMode::kFiles;
     w.stylesheet = options.stylesheet;
     w.title = options.title;
+    if (options.save_picture) {
+        w.save_picture = [save = options.save_picture](const document::Picture& picture) {
+            Html5Picture shown;
+            shown.format = picture.format == document::PictureFormat::kJpeg
+                               ? Html5PictureFormat::kJpeg
+                               : Html5PictureFormat::kPng;
+            shown.width = picture.width;
+            shown.height = picture.height;
+            shown.bytes = picture.bytes;
+            return save(shown);
+        };
+    }
     return w;
 }
 
@@ -51,6 +86,13 @@ std::string Convert(std::string_view bytes, document::TextBytes text_bytes,
     return html;
 }
 
+std::string_view WithoutUtf8Mark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string ConvertRtfToHtml5(std::string_view rtf_bytes, const Html5Options& options) {
@@ -58,10 +100,18 @@ std::string ConvertRtfToHtml5(std::string_view rtf_bytes, const Html5Options& op
 }
 
 std::string ConvertRtfToHtml5FromUtf8(std::string_view rtf_utf8, const Html5Options& options) {
-    if (rtf_utf8.starts_with("\xEF\xBB\xBF")) {
-        rtf_utf8.remove_prefix(3);
-    }
-    return Convert(rtf_utf8, document::TextBytes::kUtf8, options);
+    return Convert(WithoutUtf8Mark(rtf_utf8), document::TextBytes::kUtf8, options);
+}
+
+void ConvertRtfToHtml5(std::string_view rtf_bytes, const Html5Options& options, Sink& sink) {
+    document::ConvertToHtml5(rtf_bytes, document::TextBytes::kCodePage, WriterOptionsOf(options),
+                             [&sink](std::string_view piece) { sink.Write(piece); });
+}
+
+void ConvertRtfToHtml5FromUtf8(std::string_view rtf_utf8, const Html5Options& options, Sink& sink) {
+    document::ConvertToHtml5(WithoutUtf8Mark(rtf_utf8), document::TextBytes::kUtf8,
+                             WriterOptionsOf(options),
+                             [&sink](std::string_view piece) { sink.Write(piece); });
 }
 
 std::u16string ConvertRtfToHtml5(std::u16string_view rtf, const Html5Options& options) {

@@ -10,8 +10,9 @@
 namespace plenq::document {
 
 // Reads the document and writes its HTML to `write` in pieces as it goes (a page reads the
-// document twice: first for the classes its head names). Raises RunTimeError as ReadRtf
-// does, before anything is written for a page, possibly after some pieces of a fragment.
+// document twice: first for the classes its head names; a fragment with enough groups to nest
+// too deep is read once without output first). Raises RunTimeError as ReadRtf does, before
+// anything is written.
 void ConvertToHtml5(std::string_view bytes, TextBytes text_bytes, const WriterOptions& options,
                     const std::function<void(std::string_view)>& write);
 

@@ -19,7 +19,9 @@
 
 #include <unistd.h>
 
-#include "barcode/code128.h"
+#include <plenq/barcode.h>
+#include <plenq/settings.h>
+
 #include "common/run_time_error.h"
 #include "common/text_encoding.h"
 #include "converter/code_lists.h"
@@ -28,7 +30,6 @@
 #include "converter/output_bound.h"
 #include "plaintext/plain_text.h"
 #include "settings/ini_file_engine.h"
-#include "settings/ini_settings.h"
 
 namespace plenq::fuzz {
 
@@ -71,19 +72,19 @@ struct Conversion {
     bool operator==(const Conversion&) const = default;
 };
 
-inline Conversion Convert(std::u16string_view rtf, std::u16string_view options, bool takeBuffer) {
-    converter::ConversionLimits& st = converter::ThreadConversionLimits();
-    st.lCodeListStepLimit = StepLimit(rtf.size());
+// A conversion through the internal entry point, its code-list work held to StepLimit; with
+// `limited` false, through the public one, which takes no limit.
+inline Conversion Convert(std::u16string_view rtf, std::u16string_view options, bool limited) {
+    converter::ConversionControl control;
+    control.codeListStepLimit = StepLimit(rtf.size());
     Conversion c;
     try {
-        c.html = takeBuffer ? ConvertRTF(std::u16string(rtf), options) : ConvertRTF(rtf, options);
+        c.html = limited ? converter::ConvertRTF(rtf, options, control) : ConvertRTF(rtf, options);
     } catch (const RunTimeError& e) {
         c.error = e.number();
     } catch (const converter::CodeListWorkExceeded&) {
-        st.lCodeListStepLimit = UINT64_MAX;
         throw CheckFailure("code-list work beyond its bound: grows faster than the document");
     }
-    st.lCodeListStepLimit = UINT64_MAX;
     return c;
 }
 
@@ -92,7 +93,7 @@ inline Conversion ConvertOnFreshThread(std::u16string_view rtf, std::u16string_v
     std::optional<CheckFailure> failure;
     std::thread t([&] {
         try {
-            c = Convert(rtf, options, false);
+            c = Convert(rtf, options, true);
         } catch (const CheckFailure& f) {
             failure = f;
         }
@@ -184,9 +185,9 @@ inline bool IsSurrogate(char16_t c) {
 // conversion that follows on the same thread gives what a fresh thread gives.
 inline Conversion CheckConversion(std::u16string_view rtf, std::u16string_view options,
                                   bool inputHasSurrogates) {
-    const Conversion viewed = Convert(rtf, options, false);
-    const Conversion taken = Convert(rtf, options, true);
-    PLENQ_FUZZ_CHECK(viewed == taken);
+    const Conversion viewed = Convert(rtf, options, true);
+    const Conversion unlimited = Convert(rtf, options, false);
+    PLENQ_FUZZ_CHECK(viewed == unlimited);
     const int e = viewed.error;
     PLENQ_FUZZ_CHECK(e == 0 || e == kInvalidProcedureCall || e == kOverflow ||
                      e == kSubscriptOutOfRange || e == kTypeMismatch);
@@ -200,7 +201,7 @@ inline Conversion CheckConversion(std::u16string_view rtf, std::u16string_view o
     // document's first half, which reaches a different point of the state.
     if (e != 0 || (rtf.size() % 8) == 0) {
         const std::u16string_view probe = rtf.substr(0, rtf.size() / 2);
-        PLENQ_FUZZ_CHECK(Convert(probe, u"", false) == ConvertOnFreshThread(probe, u""));
+        PLENQ_FUZZ_CHECK(Convert(probe, u"", true) == ConvertOnFreshThread(probe, u""));
     }
     return viewed;
 }
@@ -255,7 +256,7 @@ inline void CheckConvertRtfBytes(const uint8_t* data, size_t size) {
     // The UTF-8 entry point reads the same bytes as UTF-8, as the UTF-16 one reads them decoded.
     const ByteConversion utf8 =
         ConvertBytes([&] { return ConvertRtfToHtmlFromUtf8(bytes, optionsUtf8); });
-    const Conversion decoded = Convert(DecodeUtf8(bytes), options, false);
+    const Conversion decoded = Convert(DecodeUtf8(bytes), options, true);
     PLENQ_FUZZ_CHECK(utf8.error == decoded.error);
     PLENQ_FUZZ_CHECK(utf8.error != 0 || utf8.html == EncodeUtf8(decoded.html));
 }
@@ -293,7 +294,7 @@ inline std::u16string_view WithoutEndSpaces(std::u16string_view s) {
 }
 
 // Collects the pieces that the streamed plain-text entry points hand over.
-class CollectingSink : public detail::TextSink<char> {
+class CollectingSink : public Sink {
   public:
     void Write(std::string_view piece) override { text.append(piece); }
     std::string text;

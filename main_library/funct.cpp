@@ -3,14 +3,15 @@
 #include <new>
 #include <optional>
 
-#include "barcode/code128.h"
+#include <plenq/barcode.h>
+#include <plenq/settings.h>
+
 #include "common/run_time_error.h"
 #include "component/com_frame.h"
 #include "converter/convert_rtf.h"
 #include "main_library/default_text.h"
 #include "plaintext/rich_edit_control.h"
 #include "plenq_zorvik_h.h"
-#include "settings/ini_settings.h"
 
 namespace plenq::com {
 

@@ -56,7 +56,7 @@ std::string ExtractPlainTextFromUtf8(std::string_view rtf_utf8) {
 #endif
 }
 
-void ExtractPlainText(std::string_view rtf_bytes, detail::TextSink<char>& sink) {
+void ExtractPlainText(std::string_view rtf_bytes, Sink& sink) {
 #ifdef _WIN32
     sink.Write(ExtractPlainText(rtf_bytes));
 #else
@@ -64,7 +64,7 @@ void ExtractPlainText(std::string_view rtf_bytes, detail::TextSink<char>& sink) 
 #endif
 }
 
-void ExtractPlainTextFromUtf8(std::string_view rtf_utf8, detail::TextSink<char>& sink) {
+void ExtractPlainTextFromUtf8(std::string_view rtf_utf8, Sink& sink) {
 #ifdef _WIN32
     sink.Write(ExtractPlainTextFromUtf8(rtf_utf8));
 #else

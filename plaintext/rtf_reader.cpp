@@ -571,7 +571,7 @@ class TextOutput {
     }
 
     // The text up to `pos` goes to the sink; `skip` units at its start are dropped.
-    void FlushTo(size_t pos, size_t skip, TextSink<Out>& sink) {
+    void FlushTo(size_t pos, size_t skip, BasicSink<Out>& sink) {
         const size_t n = pos - flushed_;
         if (n > skip) {
             sink.Write(std::basic_string_view<Out>(text_.data() + skip, n - skip));
@@ -628,7 +628,7 @@ struct GroupState {
 template <class Out>
 class Reader {
   public:
-    Reader(ReadOptions options, TextSink<Out>& sink)
+    Reader(ReadOptions options, BasicSink<Out>& sink)
         : options_(options), sink_(sink), flush_at_(std::max<size_t>(options.flush_bytes, 1)) {}
 
     template <class Source>
@@ -712,7 +712,7 @@ class Reader {
     void Flush(size_t end);
 
     ReadOptions options_;
-    TextSink<Out>& sink_;
+    BasicSink<Out>& sink_;
     size_t flush_at_;
     bool text_started_ = false;  // a character other than a space has gone to the sink
     TextOutput<Out> out_;
@@ -1535,7 +1535,7 @@ void Reader<Out>::Finish() {
 }
 
 template <class Out, class Source>
-void Read(const Source& source, bool rtf, ReadOptions options, TextSink<Out>& sink) {
+void Read(const Source& source, bool rtf, ReadOptions options, BasicSink<Out>& sink) {
     Reader<Out> reader(options, sink);
     if (rtf) {
         reader.ReadRtf(source);
@@ -1546,7 +1546,7 @@ void Read(const Source& source, bool rtf, ReadOptions options, TextSink<Out>& si
 }
 
 template <class Out, class Document>
-void ReadAny(const Document& document, ReadOptions options, TextSink<Out>& sink) {
+void ReadAny(const Document& document, ReadOptions options, BasicSink<Out>& sink) {
     if constexpr (std::is_same_v<Document, Windows1252Text>) {
         Read<Out>(Windows1252Source(document.bytes), LooksLikeRtf(document.bytes), options, sink);
     } else if constexpr (std::is_same_v<Document, Utf8Text>) {
@@ -1559,7 +1559,7 @@ void ReadAny(const Document& document, ReadOptions options, TextSink<Out>& sink)
 // The whole text in one string: the reader's own buffer stays small, and the string grows
 // without ever holding room that has been written but is not text.
 template <class Out>
-class StringSink : public TextSink<Out> {
+class StringSink : public BasicSink<Out> {
   public:
     void Write(std::basic_string_view<Out> piece) override { text.append(piece); }
     std::basic_string<Out> text;
@@ -1583,7 +1583,7 @@ std::basic_string<Out> ReadDocument(const Document& document, ReadOptions option
 }
 
 template <class Out, class Document>
-void ReadDocument(const Document& document, ReadOptions options, TextSink<Out>& sink) {
+void ReadDocument(const Document& document, ReadOptions options, BasicSink<Out>& sink) {
     ReadAny<Out>(document, options, sink);
 }
 
@@ -1592,10 +1592,10 @@ template std::string ReadDocument<char, Utf8Text>(const Utf8Text&, ReadOptions);
 template std::u16string ReadDocument<char16_t, std::u16string_view>(const std::u16string_view&,
                                                                     ReadOptions);
 template void ReadDocument<char, Windows1252Text>(const Windows1252Text&, ReadOptions,
-                                                  TextSink<char>&);
-template void ReadDocument<char, Utf8Text>(const Utf8Text&, ReadOptions, TextSink<char>&);
+                                                  BasicSink<char>&);
+template void ReadDocument<char, Utf8Text>(const Utf8Text&, ReadOptions, BasicSink<char>&);
 template void ReadDocument<char16_t, std::u16string_view>(const std::u16string_view&, ReadOptions,
-                                                          TextSink<char16_t>&);
+                                                          BasicSink<char16_t>&);
 
 std::u16string ReadDocumentText(std::u16string_view document, ControlModel model) {
     return ReadDocument<char16_t>(document, ReadOptions{.model = model});

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <plenq/sink.h>
+
 namespace plenq::detail {
 
 // Whose rich-edit control the reader follows. Wine's control differs from Windows' in known
@@ -14,15 +16,6 @@ namespace plenq::detail {
 // character set (or with the default set) as Windows-1252 where Windows takes the document's
 // page. The Wine model exists for the differential test only.
 enum class ControlModel { kWindows, kWine };
-
-// Receives the text in pieces, in order, each as soon as nothing later in the document can
-// change it. `Unit` is char for UTF-8 and char16_t for UTF-16.
-template <class Unit>
-class TextSink {
-  public:
-    virtual ~TextSink() = default;
-    virtual void Write(std::basic_string_view<Unit> piece) = 0;
-};
 
 // How the document's characters are given: Windows-1252 bytes (as a Windows host reads an
 // ANSI file), UTF-16, or UTF-8. A character that Windows-1252 cannot hold reaches the reader
@@ -51,10 +44,11 @@ struct ReadOptions {
 template <class Out, class Document>
 std::basic_string<Out> ReadDocument(const Document& document, ReadOptions options);
 
-// The same text handed to `sink` piece by piece, so that only the part that may still change
-// is held in memory (in a document of paragraphs, about the last paragraph).
+// The same text handed to `sink` piece by piece, each as soon as nothing later in the document
+// can change it, so that only the part that may still change is held in memory (in a document of
+// paragraphs, about the last paragraph).
 template <class Out, class Document>
-void ReadDocument(const Document& document, ReadOptions options, TextSink<Out>& sink);
+void ReadDocument(const Document& document, ReadOptions options, BasicSink<Out>& sink);
 
 // The text of a UTF-16 document as the control of `model` shows it (the differential test's
 // way in).

@@ -23,7 +23,7 @@
 #include "cli/files.h"
 #include "cli/job.h"
 #include "cli/plan.h"
-#include "converter/conversion_state.h"
+#include "converter/convert_rtf.h"
 
 namespace py = pybind11;
 
@@ -140,11 +140,12 @@ plenq::cli::Target TargetFrom(const std::string& name) {
 // raised at once, with no thread left running.
 constexpr size_t kInterruptibleSize = 1u << 20;
 
+// `convert` takes the control of the conversion, whose stop an interrupt sets.
 template <class Convert>
 std::string ConvertInterruptibly(size_t size, const Convert& convert) {
     py::gil_scoped_release unlocked;
     if (size < kInterruptibleSize) {
-        return convert();
+        return convert(plenq::converter::ConversionControl{});
     }
     std::atomic<bool> stop{false};
     std::mutex mutex;
@@ -153,13 +154,13 @@ std::string ConvertInterruptibly(size_t size, const Convert& convert) {
     std::string result;
     std::exception_ptr error;
     std::thread worker([&] {
-        plenq::converter::ThreadConversionLimits().stop = &stop;
+        plenq::converter::ConversionControl control;
+        control.stop = &stop;
         try {
-            result = convert();
+            result = convert(control);
         } catch (...) {
             error = std::current_exception();
         }
-        plenq::converter::ThreadConversionLimits().stop = nullptr;
         std::lock_guard<std::mutex> lock(mutex);
         done = true;
         finished.notify_all();
@@ -208,12 +209,15 @@ PYBIND11_MODULE(_plenq, m) {
         "rtf_to_html",
         [](const py::object& data, const std::string& options, unsigned threads, bool utf8) {
             const Document document = ReadDocument(data, utf8);
-            const std::string html = ConvertInterruptibly(document.bytes.size(), [&] {
-                plenq::HtmlOptions parsed = plenq::ParseHtmlOptions(options);
-                parsed.threads = threads;
-                return document.utf8 ? plenq::ConvertRtfToHtmlFromUtf8(document.bytes, parsed)
-                                     : plenq::ConvertRtfToHtml(document.bytes, parsed);
-            });
+            const std::string html = ConvertInterruptibly(
+                document.bytes.size(), [&](const plenq::converter::ConversionControl& control) {
+                    plenq::HtmlOptions parsed = plenq::ParseHtmlOptions(options);
+                    parsed.threads = threads;
+                    return document.utf8 ? plenq::converter::ConvertRtfToHtmlFromUtf8(
+                                               document.bytes, parsed, control)
+                                         : plenq::converter::ConvertRtfToHtml(document.bytes,
+                                                                              parsed, control);
+                });
             return py::str(html);
         },
         py::arg("data"), py::arg("options"), py::arg("threads"), py::arg("utf8"));

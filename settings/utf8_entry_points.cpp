@@ -2,8 +2,9 @@
 #include <optional>
 #include <string>
 
+#include <plenq/settings.h>
+
 #include "common/text_encoding.h"
-#include "settings/ini_settings.h"
 
 namespace plenq {
 namespace {

@@ -3,9 +3,19 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include <plenq/converter.h>
+#include <plenq/sink.h>
 #include <plenq/version.h>
+
+// Writes the HTML to standard output piece by piece, as the converter hands it out.
+class StandardOutput final : public plenq::Sink {
+  public:
+    void Write(std::string_view piece) override {
+        std::fwrite(piece.data(), 1, piece.size(), stdout);
+    }
+};
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -19,8 +29,8 @@ int main(int argc, char** argv) {
     }
     const std::string rtf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     try {
-        const std::string html = plenq::ConvertRtfToHtml(rtf, argc > 2 ? argv[2] : "");
-        std::fwrite(html.data(), 1, html.size(), stdout);
+        StandardOutput out;
+        plenq::ConvertRtfToHtml(rtf, plenq::ParseHtmlOptions(argc > 2 ? argv[2] : ""), out);
     } catch (const plenq::RunTimeError& e) {
         std::fprintf(stderr, "rtf2html: error %d: %s\n", e.number(), e.description());
         return 3;

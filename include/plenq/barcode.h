@@ -7,6 +7,7 @@
 #ifndef PLENQ_BARCODE_H
 #define PLENQ_BARCODE_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,15 @@ PLENQ_API std::string EncodeCode128(std::string_view text);
 
 // UTF-16 text in and out, the way the automation server's code128 takes it.
 PLENQ_API std::u16string EncodeCode128(std::u16string_view chaine);
+
+// The place (in UTF-16 units) of the first character of `chaine` that the encoder does not
+// accept, which makes its result empty; std::u16string_view::npos when it accepts them all.
+PLENQ_API size_t FirstRejectedCharacter(std::u16string_view chaine);
+
+// The code by which the encoder takes a character, in the ANSI code page above. A character
+// the code page lacks becomes the platform's substitute (on Windows its best-fit mapping,
+// else "?", 63); -1 when the code page gives it two bytes.
+PLENQ_API int AnsiCodeOf(char16_t c);
 
 }  // namespace plenq
 

@@ -17,6 +17,7 @@
 
 #include <plenq/error.h>
 #include <plenq/export.h>
+#include <plenq/sink.h>
 
 namespace plenq {
 
@@ -55,11 +56,19 @@ PLENQ_API std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8,
 PLENQ_API std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8,
                                                std::string_view legacy_options);
 
+// The HTML of ConvertRtfToHtml handed to `sink` in pieces as they become final (a megabyte or
+// so each; see plenq/sink.h), so that little of the HTML is held at once. Nothing reaches the
+// sink when the conversion fails: a document whose text could still raise an error (a control
+// word with a number that overflows) is converted whole first and handed out in one piece.
+PLENQ_API void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, Sink& sink);
+// The same for a UTF-8 document: in pieces where the document is ASCII, in one piece
+// otherwise.
+PLENQ_API void ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options,
+                                        Sink& sink);
+
 // UTF-16 text in and out, the way the automation server's RTF_TO_HTML takes it.
-// `strOptions` is the legacy options string.
+// `strOptions` is the legacy options string. The document is read where it is, never copied.
 PLENQ_API std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions);
-// The same, working in the caller's buffer instead of a copy of it.
-PLENQ_API std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOptions);
 
 }  // namespace plenq
 

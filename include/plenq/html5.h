@@ -18,17 +18,30 @@
 #ifndef PLENQ_HTML5_H
 #define PLENQ_HTML5_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include <plenq/error.h>
 #include <plenq/export.h>
+#include <plenq/sink.h>
 
 namespace plenq {
 
 enum class Html5Images {
     kNone,    // pictures are left out
     kInline,  // PNG and JPEG pictures as data: URIs
+    kFiles,   // PNG and JPEG pictures stored by Html5Options::save_picture, named by their src
+};
+
+enum class Html5PictureFormat { kPng, kJpeg };
+
+// A picture of the document, handed to Html5Options::save_picture.
+struct Html5Picture {
+    Html5PictureFormat format = Html5PictureFormat::kPng;
+    int width = 0;  // CSS pixels, 0 when not known
+    int height = 0;
+    std::string_view bytes;  // the image file, valid during the call
 };
 
 struct Html5Options {
@@ -40,6 +53,10 @@ struct Html5Options {
     std::string stylesheet;
     // Standalone: the title when the document's information gives none.
     std::string title;
+    // kFiles: stores a picture and returns the src that the HTML names it by (UTF-8, written
+    // as an attribute), or an empty text to leave the picture's empty placeholder. Called on
+    // the converting thread, in the order of the pictures, once each.
+    std::function<std::string(const Html5Picture& picture)> save_picture;
 };
 
 // RTF document bytes as Windows-1252 and the document's own code pages; HTML as UTF-8.
@@ -50,6 +67,15 @@ PLENQ_API std::string ConvertRtfToHtml5(std::string_view rtf_bytes,
 // pages); HTML as UTF-8.
 PLENQ_API std::string ConvertRtfToHtml5FromUtf8(std::string_view rtf_utf8,
                                                 const Html5Options& options = {});
+
+// The HTML5 of ConvertRtfToHtml5 (or of ConvertRtfToHtml5FromUtf8) handed to `sink` in pieces
+// as it is made (see plenq/sink.h): a fragment as its blocks complete, a page once the
+// document has been read for the classes that its head names. A document with enough groups
+// to nest too deep is read once before anything goes out, so a failure hands out nothing.
+PLENQ_API void ConvertRtfToHtml5(std::string_view rtf_bytes, const Html5Options& options,
+                                 Sink& sink);
+PLENQ_API void ConvertRtfToHtml5FromUtf8(std::string_view rtf_utf8, const Html5Options& options,
+                                         Sink& sink);
 
 // UTF-16 text in and out.
 PLENQ_API std::u16string ConvertRtfToHtml5(std::u16string_view rtf,

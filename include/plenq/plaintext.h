@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include <plenq/export.h>
+#include <plenq/sink.h>
 
 namespace plenq {
 
@@ -21,6 +22,12 @@ PLENQ_API std::string ExtractPlainText(std::string_view rtf_bytes);
 
 // RTF document as UTF-8 text; the text as UTF-8.
 PLENQ_API std::string ExtractPlainTextFromUtf8(std::string_view rtf_utf8);
+
+// The text of ExtractPlainText (or of ExtractPlainTextFromUtf8) handed to `sink` in pieces as
+// the reader finishes them (see plenq/sink.h), so that the whole text is never held at once;
+// on Windows, where the control reads the document, in one piece.
+PLENQ_API void ExtractPlainText(std::string_view rtf_bytes, Sink& sink);
+PLENQ_API void ExtractPlainTextFromUtf8(std::string_view rtf_utf8, Sink& sink);
 
 // UTF-16 text in and out, the way the automation server's RTF_TO_TXT takes it.
 PLENQ_API std::u16string ExtractPlainText(std::u16string_view strRTF);

@@ -31,9 +31,16 @@ PLENQ_API void WriteIniSetting(NullableUtf8 file, NullableUtf8 section, Nullable
 PLENQ_API std::string ReadIniSetting(NullableUtf8 file, NullableUtf8 section, NullableUtf8 key,
                                      std::string_view default_text);
 
+// WriteIniSetting with its outcome: false when the file could not be written (it is then as
+// it was), `reason` saying why in the system's words (UTF-8).
+PLENQ_API bool TryWriteIniSetting(NullableUtf8 file, NullableUtf8 section, NullableUtf8 key,
+                                  NullableUtf8 value, std::string& reason);
+
 // UTF-16 text in and out, the way the automation server's SchreibeINI and LeseINI take it.
 PLENQ_API void WriteIniSetting(NullableText file, NullableText section, NullableText key,
                                NullableText value);
+PLENQ_API bool TryWriteIniSetting(NullableText file, NullableText section, NullableText key,
+                                  NullableText value, std::string& reason);
 PLENQ_API std::u16string ReadIniSetting(NullableText file, NullableText section, NullableText key,
                                         std::u16string_view defaultText);
 

@@ -1,4 +1,4 @@
-#include "barcode/code128.h"
+#include <plenq/barcode.h>
 
 #include <gtest/gtest.h>
 

@@ -42,14 +42,19 @@ inline void ExpectSameOutcome(const Outcome& other, const Outcome& expected, con
     EXPECT_EQ(EncodeUtf8(other.html), EncodeUtf8(expected.html)) << "HTML through " << way;
 }
 
-// Converts through both overloads of ConvertRTF, the view one (which the DLL calls) and the
-// one that takes over the buffer, through the byte entry point (which the tool calls), and in
-// the Windows test program through the DLL too; expects the same HTML or the same error from all of
-// them, and through the UTF-8 entry point. Returns the HTML or raises the error.
+// Collects the pieces of a streamed conversion.
+struct JoinedPieces final : Sink {
+    void Write(std::string_view piece) override { text.append(piece); }
+    std::string text;
+};
+
+// Converts through ConvertRTF (which the DLL calls), through the byte entry point whole and
+// streamed (which the tool calls), and in the Windows test program through the DLL too;
+// expects the same HTML or the same error from all of them, and through the UTF-8 entry point.
+// A streamed conversion that fails must have handed out nothing. Returns the HTML or raises
+// the error.
 inline std::u16string ConvertAllWays(std::u16string_view rtf, std::u16string_view options) {
     const Outcome view = OutcomeOf([&] { return ConvertRTF(rtf, options); });
-    ExpectSameOutcome(OutcomeOf([&] { return ConvertRTF(std::u16string(rtf), options); }), view,
-                      "the buffer overload");
 #ifdef PLENQ_CONVERTER_DLL_TESTS
     ExpectSameOutcome(OutcomeOf([&] { return ConvertThroughDll(rtf, options); }), view,
                       "RTF_TO_HTML");
@@ -67,6 +72,15 @@ inline std::u16string ConvertAllWays(std::u16string_view rtf, std::u16string_vie
                 return DecodeUtf8(ConvertRtfToHtml(rtfBytes, std::string_view(optionBytes)));
             }),
             view, "the byte entry point");
+        JoinedPieces pieces;
+        const Outcome streamed = OutcomeOf([&] {
+            ConvertRtfToHtml(rtfBytes, ParseHtmlOptions(optionBytes), pieces);
+            return DecodeUtf8(pieces.text);
+        });
+        ExpectSameOutcome(streamed, view, "the streamed byte entry point");
+        if (streamed.error != 0) {
+            EXPECT_EQ(pieces.text, "") << "handed out by a streamed conversion that failed";
+        }
     }
     // The UTF-8 entry point, where the document is whole characters.
     bool characters = true;

@@ -79,20 +79,16 @@ TEST(Pathological, LongDocumentWithHeaderGroupsAndBlankLines) {
     ExpectLongText(Html(rtf), expected);
 }
 
-// Stops the conversions of the calling thread once their code-list work passes a limit, so
-// that a document whose cost grows faster than its size fails at once.
-class CodeListStepLimit {
-  public:
-    explicit CodeListStepLimit(uint64_t limit) {
-        converter::ThreadConversionLimits().lCodeListStepLimit = limit;
-    }
-    ~CodeListStepLimit() { converter::ThreadConversionLimits().lCodeListStepLimit = UINT64_MAX; }
-    CodeListStepLimit(const CodeListStepLimit&) = delete;
-    CodeListStepLimit& operator=(const CodeListStepLimit&) = delete;
-};
-
-uint64_t LastCodeListWork() {
-    return converter::CodeListWork(converter::ThreadConversionLimits());
+// The code-list steps of converting `rtf`, which must stay within `limit`: past it the
+// conversion gives up at once, so that a document whose cost grows faster than its size fails
+// at once instead of running on.
+uint64_t CodeListWorkOf(std::string_view rtf, uint64_t limit) {
+    uint64_t work = 0;
+    converter::ConversionControl control;
+    control.codeListStepLimit = limit;
+    control.codeListWork = &work;
+    EXPECT_NO_THROW(converter::ConvertRtfToHtml(rtf, HtmlOptions{}, control));
+    return work;
 }
 
 // Code-list steps allowed per character of these documents (they take up to five).
@@ -161,11 +157,11 @@ TEST_P(Growth, OutputAndCodeListWorkLinearInTheDocument) {
     for (const size_t n : {size_t{10000}, size_t{100000}, size_t{1000000}}) {
         SCOPED_TRACE(testing::Message() << "repetitions: " << n);
         const std::string rtf = d.make(n);
-        const CodeListStepLimit limit(kStepsPerCharacter * rtf.size());
+        EXPECT_LE(CodeListWorkOf(rtf, kStepsPerCharacter * rtf.size()),
+                  kStepsPerCharacter * rtf.size());
         std::string html;
         ASSERT_NO_THROW(html = Html(rtf));
         EXPECT_EQ(html.size(), one + (n - 1) * step);
-        EXPECT_LE(LastCodeListWork(), kStepsPerCharacter * rtf.size());
     }
 }
 
@@ -229,9 +225,8 @@ TEST(Pathological, RandomPiecesRepeatedTakeFewStepsPerCharacter) {
         const std::string piece = pick(1 + random() % 6);
         const std::string rtf = Cat(header, open, Repeat(piece, 20000), "}");
         SCOPED_TRACE(testing::Message() << "after " << open.size() << " characters: " << piece);
-        const CodeListStepLimit limit(kStepsPerCharacter * rtf.size());
-        ASSERT_NO_THROW(ConvertRtfToHtml(rtf, std::string_view()));
-        EXPECT_LE(LastCodeListWork(), kStepsPerCharacter * rtf.size());
+        EXPECT_LE(CodeListWorkOf(rtf, kStepsPerCharacter * rtf.size()),
+                  kStepsPerCharacter * rtf.size());
     }
 }
 

@@ -15,7 +15,7 @@
 namespace plenq {
 namespace {
 
-struct Collected final : converter::HtmlSink {
+struct Collected final : Sink {
     void Write(std::string_view piece) override { pieces.emplace_back(piece); }
     std::string Joined() const {
         std::string all;
@@ -52,18 +52,18 @@ TEST(Streamed, PiecesJoinToTheWholeConversion) {
         options.threads = threads;
         const std::string whole = ConvertRtfToHtml(doc, options);
         Collected bytes;
-        converter::ConvertRtfToHtml(doc, options, bytes);
+        ConvertRtfToHtml(doc, options, bytes);
         EXPECT_GT(bytes.pieces.size(), 1u) << threads << " threads";
         EXPECT_EQ(bytes.Joined(), whole) << threads << " threads";
         Collected utf8;
-        converter::ConvertRtfToHtmlFromUtf8(doc, options, utf8);
+        ConvertRtfToHtmlFromUtf8(doc, options, utf8);
         EXPECT_GT(utf8.pieces.size(), 1u) << threads << " threads";
         EXPECT_EQ(utf8.Joined(), whole) << threads << " threads";
     }
     // UTF-8 that is not ASCII goes through in one piece.
     const std::string utf8 = "{\\rtf1 caf\xC3\xA9 \\b x}";
     Collected one;
-    converter::ConvertRtfToHtmlFromUtf8(utf8, HtmlOptions{}, one);
+    ConvertRtfToHtmlFromUtf8(utf8, HtmlOptions{}, one);
     ASSERT_EQ(one.pieces.size(), 1u);
     EXPECT_EQ(one.pieces[0], ConvertRtfToHtmlFromUtf8(utf8, HtmlOptions{}));
 }
@@ -88,7 +88,7 @@ TEST(Streamed, AmplifyingDocumentOnThreads) {
         HtmlOptions options;
         options.threads = threads;
         Collected sink;
-        converter::ConvertRtfToHtml(doc, options, sink);
+        ConvertRtfToHtml(doc, options, sink);
         size_t largest = 0;
         for (const std::string& piece : sink.pieces) {
             largest = std::max(largest, piece.size());
@@ -140,7 +140,7 @@ TEST(Streamed, ChunksOfVeryDifferentOutputOnManyThreads) {
         HtmlOptions options;
         options.threads = threads;
         Collected sink;
-        converter::ConvertRtfToHtml(doc, options, sink);
+        ConvertRtfToHtml(doc, options, sink);
         EXPECT_GT(sink.pieces.size(), 1u) << threads << " threads";
         EXPECT_TRUE(sink.Joined() == whole) << threads << " threads";
     }
@@ -166,7 +166,7 @@ TEST(Streamed, AnErrorAtTheEndReachesTheSinkFirst) {
             Collected sink;
             int number = 0;
             try {
-                converter::ConvertRtfToHtml(doc, options, sink);
+                ConvertRtfToHtml(doc, options, sink);
             } catch (const RunTimeError& e) {
                 number = e.number();
             }

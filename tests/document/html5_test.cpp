@@ -300,6 +300,64 @@ TEST(Html5, DeepNestingFailsClearly) {
     EXPECT_EQ(plenq::ConvertRtfToHtml5(fine), "<p>x</p>\n");
 }
 
+// Streamed, a fragment goes out in pieces that join to the whole HTML, and a document that
+// fails (groups nested too deep after many paragraphs) hands out nothing. Pictures stored as
+// files go to save_picture in order, named by what it returns.
+TEST(Html5, Streamed) {
+    struct Pieces final : plenq::Sink {
+        void Write(std::string_view piece) override { pieces.emplace_back(piece); }
+        std::string Joined() const {
+            std::string all;
+            for (const std::string& piece : pieces) {
+                all += piece;
+            }
+            return all;
+        }
+        std::vector<std::string> pieces;
+    };
+    std::string paragraphs;
+    for (int i = 0; i < 20000; ++i) {
+        paragraphs += "paragraph\\par ";
+    }
+    std::string shallow;
+    for (int i = 0; i < 5000; ++i) {
+        shallow += "{x}";
+    }
+    const std::string fine = Doc(paragraphs + shallow);
+    Pieces streamed;
+    plenq::ConvertRtfToHtml5(fine, {}, streamed);
+    EXPECT_GT(streamed.pieces.size(), 1u);
+    EXPECT_EQ(streamed.Joined(), plenq::ConvertRtfToHtml5(fine));
+    Pieces utf8;
+    plenq::ConvertRtfToHtml5FromUtf8(fine, {}, utf8);
+    EXPECT_EQ(utf8.Joined(), streamed.Joined());
+
+    const std::string deep =
+        Doc(paragraphs + std::string(5000, '{') + "x" + std::string(5000, '}'));
+    for (const bool standalone : {false, true}) {
+        plenq::Html5Options options;
+        options.standalone = standalone;
+        Pieces failed;
+        EXPECT_THROW(plenq::ConvertRtfToHtml5(deep, options, failed), plenq::RunTimeError);
+        EXPECT_TRUE(failed.pieces.empty()) << "standalone: " << standalone;
+    }
+
+    plenq::Html5Options files;
+    files.images = plenq::Html5Images::kFiles;
+    std::vector<std::string> saved;
+    files.save_picture = [&saved](const plenq::Html5Picture& picture) {
+        EXPECT_EQ(picture.format, plenq::Html5PictureFormat::kPng);
+        saved.emplace_back(picture.bytes);
+        return saved.size() == 1 ? std::string("one.png") : std::string();
+    };
+    const std::string html = plenq::ConvertRtfToHtml5(
+        Doc("a{\\pict\\pngblip " + kPng + "}b{\\pict\\pngblip " + kPng + "}\\par"), files);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0], std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+    EXPECT_NE(html.find("src=\"one.png\""), std::string::npos) << html;
+    EXPECT_EQ(html.find("src=\"\""), std::string::npos) << html;
+}
+
 // Hostile documents stay within the bound and give what they hold.
 TEST(Html5, HostileInputs) {
     struct Hostile {

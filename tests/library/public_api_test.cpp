@@ -4,8 +4,10 @@
 #include <plenq/barcode.h>
 #include <plenq/converter.h>
 #include <plenq/error.h>
+#include <plenq/html5.h>
 #include <plenq/plaintext.h>
 #include <plenq/settings.h>
+#include <plenq/sink.h>
 #include <plenq/version.h>
 
 #include <filesystem>
@@ -129,6 +131,57 @@ TEST(PublicApi, PlainTextCode128AndSettingsInUtf8) {
     plenq::WriteIniSetting(name, "Main", "Colour", std::nullopt);
     EXPECT_EQ(plenq::ReadIniSetting(name, "Main", "Colour", "gone"), "gone");
     std::filesystem::remove(name);
+}
+
+// Each streamed form hands out what its whole form returns, and nothing when it fails.
+TEST(PublicApi, StreamedForms) {
+    struct Joined final : plenq::Sink {
+        void Write(std::string_view piece) override { text.append(piece); }
+        std::string text;
+    };
+    const std::string rtf = "{\\rtf1\\ansi Caf\\'e9 \\b bold\\b0\\par \xe9 next}";
+    const std::string utf8 = "{\\rtf1\\ansi Caf\\'e9 \\b bold\\b0\\par \xc3\xa9 next}";
+    const plenq::HtmlOptions options = plenq::ParseHtmlOptions("+CR");
+    Joined html, html8, text, text8, html5, html58;
+    plenq::ConvertRtfToHtml(rtf, options, html);
+    EXPECT_EQ(html.text, plenq::ConvertRtfToHtml(rtf, options));
+    plenq::ConvertRtfToHtmlFromUtf8(utf8, options, html8);
+    EXPECT_EQ(html8.text, html.text);
+    plenq::ExtractPlainText(rtf, text);
+    EXPECT_EQ(text.text, plenq::ExtractPlainText(rtf));
+    plenq::ExtractPlainTextFromUtf8(utf8, text8);
+    EXPECT_EQ(text8.text, text.text);
+    plenq::ConvertRtfToHtml5(rtf, {}, html5);
+    EXPECT_EQ(html5.text, plenq::ConvertRtfToHtml5(rtf));
+    plenq::ConvertRtfToHtml5FromUtf8(utf8, {}, html58);
+    EXPECT_EQ(html58.text, html5.text);
+
+    for (const char* failing : {"\\fs99999999999 x", "{\\colortbl;\\red1\\greenx\\blue0;}x"}) {
+        Joined nothing;
+        try {
+            plenq::ConvertRtfToHtml(std::string("text before\\par ") + failing, options, nothing);
+            ADD_FAILURE() << "no error: " << failing;
+        } catch (const plenq::RunTimeError&) {
+        }
+        EXPECT_EQ(nothing.text, "") << failing;
+    }
+}
+
+TEST(PublicApi, Code128CharactersAndIniOutcome) {
+    EXPECT_EQ(plenq::FirstRejectedCharacter(u"ab\u00e9c"), 2u);
+    EXPECT_EQ(plenq::FirstRejectedCharacter(u"a\u00c6c"), std::u16string_view::npos);
+    EXPECT_EQ(plenq::AnsiCodeOf(u'A'), 65);
+    EXPECT_EQ(plenq::AnsiCodeOf(u'\u20ac'), 128);
+    EXPECT_EQ(plenq::AnsiCodeOf(u'\u4e2d'), '?');
+
+    const std::string name = testing::TempDir() + "plenq_public_api_outcome.ini";
+    std::string reason;
+    EXPECT_TRUE(plenq::TryWriteIniSetting(name, "Main", "Key", "value", reason)) << reason;
+    EXPECT_EQ(plenq::ReadIniSetting(name, "Main", "Key", ""), "value");
+    std::filesystem::remove(name);
+    const std::string missing = testing::TempDir() + "plenq-no-such-folder/settings.ini";
+    EXPECT_FALSE(plenq::TryWriteIniSetting(missing, "Main", "Key", "value", reason));
+    EXPECT_FALSE(reason.empty());
 }
 
 TEST(PublicApi, VersionHeader) {

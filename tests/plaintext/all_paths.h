@@ -13,7 +13,7 @@
 namespace plenq::test {
 
 // Collects what the reader hands a sink.
-class CollectedText : public detail::TextSink<char> {
+class CollectedText : public Sink {
   public:
     void Write(std::string_view piece) override {
         EXPECT_FALSE(piece.empty()) << "an empty piece";

@@ -1,4 +1,4 @@
-#include "settings/ini_settings.h"
+#include <plenq/settings.h>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "barcode/code128.h"
+#include <plenq/barcode.h>
+
 #include "common/run_time_error.h"
 
 namespace {

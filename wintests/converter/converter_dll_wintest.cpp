@@ -1,6 +1,6 @@
 // The converter's table tests, the corpus and generated documents through RTF_TO_HTML of the
 // built plenq_zorvik.dll (loaded from PLENQ_BUILD_DIR, called through its vtable the way a
-// compiled host calls it), compared with both overloads of ConvertRTF in this program: the
+// compiled host calls it), compared with the library's entry points in this program: the
 // DLL's path and the library's paths must give the same HTML or the same error.
 #include <windows.h>
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <plenq/settings.h>
+
 #include "settings/ini_file_engine.h"
-#include "settings/ini_settings.h"
 
 namespace {
 
