@@ -24,6 +24,8 @@ struct Word {
     View<Unit> text;
     const char* markup = nullptr;  // one flag per unit, or null when it is all document text
     WordKind kind = WordKind::kText;
+    // Of a control word: the letters after its backslash, at most 255; 0 when not counted.
+    uint8_t letters = 0;
 
     bool empty() const { return text.empty(); }
     size_t size() const { return text.size(); }
@@ -276,7 +278,7 @@ inline bool IsBinaryWord(size_t n, const At& at) {
 // is another word. A space or backslash that is the last unit of the line stays on the word
 // (the line's last unit is never a delimiter).
 template <class At>
-inline size_t ControlWordLength(size_t n, const At& at) {
+inline size_t ControlWordLength(size_t n, const At& at, uint8_t* letters = nullptr) {
     const auto letter = [&](size_t i) {
         const uint32_t c = Code(at(i));
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -285,6 +287,9 @@ inline size_t ControlWordLength(size_t n, const At& at) {
     size_t j = 1;
     while (j < n && letter(j)) {
         ++j;
+    }
+    if (letters != nullptr) {
+        *letters = static_cast<uint8_t>(j - 1 < 255 ? j - 1 : 255);
     }
     if (j == 1) {
         j = n >= 2 ? 2 : 1;
@@ -353,6 +358,7 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
     const Unit first = p[0];
     size_t length;
     WordKind kind = WordKind::kText;
+    uint8_t letters = 0;
     if (IsBrace(first)) {
         length = 1;
         kind = WordKind::kBrace;
@@ -372,7 +378,7 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
         if (n >= 5 && p[1] == static_cast<Unit>('b') && IsBinaryWord(n, at)) {
             return false;  // binary data, taken in the other form
         }
-        length = ControlWordLength(n, at);
+        length = ControlWordLength(n, at, &letters);
         kind = WordKind::kControl;
     } else {
         // A text run. The last character of the line is never taken as a delimiter; braces
@@ -385,7 +391,7 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
             }
         }
     }
-    word = Word<Unit>{View<Unit>(p, length), nullptr, kind};
+    word = Word<Unit>{View<Unit>(p, length), nullptr, kind, letters};
     // The one space right after a control word is its delimiter.
     const size_t taken =
         kind == WordKind::kControl && length < n && p[length] == static_cast<Unit>(' ') ? length + 1

@@ -32,7 +32,7 @@ size_t FindText(std::u16string_view text, std::u16string_view needle, size_t fro
 }
 
 template <class Unit>
-std::optional<int32_t> ParseNumericParameter(View<Unit> text) {
+std::optional<int32_t> ParseNumericParameterInFull(View<Unit> text) {
     bool overflow = false;
     const std::optional<int32_t> value = ParseNumericParameter(text, overflow);
     if (overflow) {
@@ -114,8 +114,8 @@ std::optional<int32_t> ParseNumericParameter(View<Unit> text, bool& overflow) {
 
 template Text<char> ReplaceText(View<char>, View<char>, View<char>);
 template Text<char16_t> ReplaceText(View<char16_t>, View<char16_t>, View<char16_t>);
-template std::optional<int32_t> ParseNumericParameter(View<char>);
-template std::optional<int32_t> ParseNumericParameter(View<char16_t>);
+template std::optional<int32_t> ParseNumericParameterInFull(View<char>);
+template std::optional<int32_t> ParseNumericParameterInFull(View<char16_t>);
 template std::optional<int32_t> ParseNumericParameter(View<char>, bool&);
 template std::optional<int32_t> ParseNumericParameter(View<char16_t>, bool&);
 

@@ -67,7 +67,26 @@ Text<Unit> ReplaceText(View<Unit> text, View<Unit> find, View<Unit> replacement)
 // Nothing when the text is not such a number; RunTimeError(6) when the value does not fit
 // 32 bits.
 template <class Unit>
-std::optional<int32_t> ParseNumericParameter(View<Unit> text);
+std::optional<int32_t> ParseNumericParameterInFull(View<Unit> text);
+template <class Unit>
+inline std::optional<int32_t> ParseNumericParameter(View<Unit> text) {
+    // One to nine digits, the common form, at once.
+    if (!text.empty() && text.size() <= 9) {
+        int32_t value = 0;
+        size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const uint32_t digit = Code(text[i]) - '0';
+            if (digit > 9) {
+                break;
+            }
+            value = value * 10 + static_cast<int32_t>(digit);
+        }
+        if (i == text.size()) {
+            return value;
+        }
+    }
+    return ParseNumericParameterInFull(text);
+}
 
 // The same without the error: a value that does not fit 32 bits sets `overflow` and gives
 // nothing.

@@ -276,7 +276,10 @@ Word<Unit> GetNextWordSlowly(LineCursor<Unit>& line) {
             return TakeBinaryWord(line);
         }
         // Dropping the space after the word leaves the returned word intact (see LineCursor).
-        const Word<Unit> word = Kind(line.Take(ControlWordLength(n, at)), WordKind::kControl);
+        uint8_t letters = 0;
+        const size_t length = ControlWordLength(n, at, &letters);
+        Word<Unit> word = Kind(line.Take(length), WordKind::kControl);
+        word.letters = letters;
         if (!line.Empty() && line.At(0) == static_cast<Unit>(' ')) {
             line.Drop(1);
         }

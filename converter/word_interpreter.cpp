@@ -130,13 +130,20 @@ bool IsLetter(uint32_t c) {
 
 template <class Unit>
 Op LookUpControlWord(View<Unit> word, View<Unit>* parameter, std::string_view* reply) {
+    return LookUpControlWord(word, 0, parameter, reply);
+}
+
+template <class Unit>
+Op LookUpControlWord(View<Unit> word, size_t letters, View<Unit>* parameter,
+                     std::string_view* reply) {
     // word[0] is the backslash; the letters follow, then the rest of the word.
     const size_t n = word.size();
-    size_t end = 1;
-    while (end < n && IsLetter(Code(word[end]))) {
-        ++end;
+    if (letters == 0) {
+        while (1 + letters < n && IsLetter(Code(word[1 + letters]))) {
+            ++letters;
+        }
     }
-    const size_t letters = end - 1;
+    const size_t end = 1 + letters;
     if (letters == 0 || letters > kLongestLetters) {
         return Op::kIgnore;
     }
@@ -1010,7 +1017,8 @@ void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word) {
         }
         View<Unit> parameter;
         std::string_view reply;
-        const Op op = text.size() >= 2 ? LookUpControlWord(text, &parameter, &reply) : Op::kIgnore;
+        const Op op = text.size() >= 2 ? LookUpControlWord(text, word.letters, &parameter, &reply)
+                                       : Op::kIgnore;
         if (exact && op == Op::kPicture) {
             st.SkipDepth = 1;
             return;
@@ -1050,10 +1058,11 @@ void ProcessWord(ConversionState<Unit>& st, const Word<Unit>& word) {
     }
 }
 
-#define PLENQ_INTERPRETER(Unit)                                                \
-    template Op LookUpControlWord(View<Unit>, View<Unit>*, std::string_view*); \
-    template bool PutBackUnicodeReply(ConversionState<Unit>&);                 \
-    template void ProcessWord(ConversionState<Unit>&, const Word<Unit>&);      \
+#define PLENQ_INTERPRETER(Unit)                                                        \
+    template Op LookUpControlWord(View<Unit>, View<Unit>*, std::string_view*);         \
+    template Op LookUpControlWord(View<Unit>, size_t, View<Unit>*, std::string_view*); \
+    template bool PutBackUnicodeReply(ConversionState<Unit>&);                         \
+    template void ProcessWord(ConversionState<Unit>&, const Word<Unit>&);              \
     template bool ContinueUnicodeFallback(ConversionState<Unit>&);
 
 PLENQ_INTERPRETER(char)

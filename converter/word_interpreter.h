@@ -45,6 +45,10 @@ enum class Op : uint8_t {
 // The reply of a word that stands for a character.
 template <class Unit>
 Op LookUpControlWord(View<Unit> word, View<Unit>* parameter, std::string_view* reply = nullptr);
+// The same for a word whose letters the tokenizer counted (Word::letters, 0 when it did not).
+template <class Unit>
+Op LookUpControlWord(View<Unit> word, size_t letters, View<Unit>* parameter,
+                     std::string_view* reply);
 
 // Interprets one word: control words go to their handlers, text is written to strHTML after
 // the closing tags, breaks and opening tags due before it; inside a skipped group only its

@@ -200,6 +200,10 @@ TEST(FormattingWords, NumericParameters) {
         {R"(\fs- x)", "- x"},
         {R"(\fs+-2 x)", "+-2 x"},
         {R"(\fs2 8 x)", "<font size=1>8 x</font>"},
+        // Nine digits and more, leading zeros among them.
+        {R"(\fs000000028 x)", "<font size=4>x</font>"},
+        {R"(\fs0000000028 x)", "<font size=4>x</font>"},
+        {R"(\fs999999999 x)", "<font size=8>x</font>"},
         {R"({\colortbl;\red255\green0\blue0;\red0\green255\blue0;}\cf1.5 x)",
          R"(<font color="#00FF00">x</font>)"},
     });
@@ -211,6 +215,17 @@ TEST(FormattingWords, NumericParameters) {
         {R"(\f99999999999 x)", 6},
         {R"(\fs99999999999999999999999999 x)", 6},
     });
+}
+
+// Words that differ from a keyword by a letter, or by the case of one, are ignored.
+TEST(Words, NearMissesOfKeywordsAreIgnored) {
+    for (const char* word :
+         {"\\B",         "\\bb",          "\\Par",   "\\pa",    "\\parr",  "\\pardx",
+          "\\nosupersu", "\\nosupersubs", "\\tabs",  "\\Tab",   "\\ulnon", "\\ulnonee",
+          "\\cfx1",      "\\plai",        "\\linex", "\\zwnjx", "\\strik", "\\super0",
+          "\\emdashes",  "\\u",           "\\uc",    "\\cf",    "\\f"}) {
+        ExpectConversions({{Cat("a", word, " b"), "ab"}, {Cat("{\\b a", word, "}b"), "<b>a</b>b"}});
+    }
 }
 
 }  // namespace
