@@ -304,7 +304,49 @@ int CodeOf(View<Unit> code) {
     return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
+// The replies with their forms, by code.
+template <class Unit>
+struct Replies {
+    CharReply<Unit> reply[256];
+    template <class Texts>
+    explicit Replies(const Texts& texts) {
+        for (int code = 0; code < 256; ++code) {
+            CharReply<Unit>& r = reply[code];
+            r.text = View<Unit>(texts[code]);
+            bool ascii = true;
+            for (Unit u : r.text) {
+                const uint32_t c = Code(u);
+                ascii = ascii && c < 0x80;
+                r.joinsTextRun = r.joinsTextRun && c != '\\' && c != '{' && c != '}' && c != ' ';
+            }
+            r.form = r.text.empty()                        ? ReplyForm::kNone
+                     : StartsWith(r.text, kRtfReplyPrefix) ? ReplyForm::kRtf
+                     : ascii                               ? ReplyForm::kMarkup
+                                                           : ReplyForm::kMixed;
+        }
+    }
+};
+
+const ByteReplies& TheByteReplies() {
+    static const ByteReplies replies;
+    return replies;
+}
+
 }  // namespace
+
+template <>
+CharReply<char16_t> GetCharReply(View<char16_t> code) {
+    static const Replies<char16_t> replies(kReplies);
+    const int c = CodeOf(code);
+    return c < 0 ? CharReply<char16_t>() : replies.reply[c];
+}
+
+template <>
+CharReply<char> GetCharReply(View<char> code) {
+    static const Replies<char> replies(TheByteReplies().text);
+    const int c = CodeOf(code);
+    return c < 0 ? CharReply<char>() : replies.reply[c];
+}
 
 template <>
 View<char16_t> GetCharEntity(View<char16_t> code) {
@@ -314,9 +356,8 @@ View<char16_t> GetCharEntity(View<char16_t> code) {
 
 template <>
 View<char> GetCharEntity(View<char> code) {
-    static const ByteReplies replies;
     const int c = CodeOf(code);
-    return c < 0 ? View<char>() : View<char>(replies.text[c]);
+    return c < 0 ? View<char>() : View<char>(TheByteReplies().text[c]);
 }
 
 }  // namespace plenq::converter

@@ -16,4 +16,21 @@ constexpr std::string_view kRtfReplyPrefix = "<rtf>:";
 template <class Unit>
 View<Unit> GetCharEntity(View<Unit> code);
 
+// What a reply is made of: nothing, RTF to be read again, ASCII markup only, or markup and
+// document characters.
+enum class ReplyForm : uint8_t { kNone, kRtf, kMarkup, kMixed };
+
+// A reply with its form, and whether it has no unit that ends a word or makes it blank (a
+// backslash, a brace or a space), so that it joins the text run that follows it.
+template <class Unit>
+struct CharReply {
+    View<Unit> text;
+    ReplyForm form = ReplyForm::kNone;
+    bool joinsTextRun = true;
+};
+
+// GetCharEntity with the form of the reply.
+template <class Unit>
+CharReply<Unit> GetCharReply(View<Unit> code);
+
 }  // namespace plenq::converter

@@ -123,8 +123,12 @@ bool DocumentLines<Unit>::EndsWithLoneBackslash(size_t b, size_t e) const {
 
 template <class Unit>
 void DocumentLines<Unit>::TakeLine(size_t b, std::vector<View<Unit>>& line) {
+    TakeLine(b, line, FindLineEnd());
+}
+
+template <class Unit>
+void DocumentLines<Unit>::TakeLine(size_t b, std::vector<View<Unit>>& line, size_t crlf) {
     line.clear();
-    const size_t crlf = FindLineEnd();
     const bool last = crlf == SIZE_MAX;
     // The line is [b, e): up to the CR of the line end, or to the end of the document. Its
     // trailing CR and LF go (the CR of the line end is one of them), for the last line after
@@ -179,7 +183,7 @@ void DocumentLines<Unit>::NextLine(std::vector<View<Unit>>& line) {
             b = start_;
         }
     }
-    TakeLine(b, line);
+    TakeLine(b, line, crlf);
 }
 
 template <class Unit>

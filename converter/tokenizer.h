@@ -44,6 +44,8 @@ class DocumentLines {
     // The line [b, CR, LF or end), trimmed at its end, to `line`; the rest then starts after
     // the line ends.
     void TakeLine(size_t b, std::vector<View<Unit>>& line);
+    // The same where the first line end of the rest is known (FindLineEnd).
+    void TakeLine(size_t b, std::vector<View<Unit>>& line, size_t crlf);
     bool TrimEnd();  // one trim of the end: spaces, then CR and LF; whether it changed it
     // [b, e) ends with a backslash that escapes nothing (a paragraph mark with the line end).
     bool EndsWithLoneBackslash(size_t b, size_t e) const;

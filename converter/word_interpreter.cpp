@@ -344,11 +344,11 @@ size_t TakenAlong(View<Unit> rest) {
 // Where nothing else was put back and the two join the text run that follows, that run is
 // written at once (the same run the next word would be), with the text of the line it takes
 // along; returns true then.
+// `markupJoins`: JoinsTextRun(markup), known beforehand.
 template <class Unit>
-bool PutBackReply(ConversionState<Unit>& st, View<Unit> markup, View<Unit> text) {
+bool PutBackReply(ConversionState<Unit>& st, View<Unit> markup, bool markupJoins, View<Unit> text) {
     LineCursor<Unit>& line = st.strLine;
-    if (markup.size() + text.size() > 0 && line.Contiguous() && JoinsTextRun(markup) &&
-        JoinsTextRun(text)) {
+    if (markup.size() + text.size() > 0 && line.Contiguous() && markupJoins && JoinsTextRun(text)) {
         const View<Unit> rest = line.Rest();
         const View<Unit> along = rest.substr(0, TakenAlong(rest));
         line.Drop(along.size());
@@ -363,6 +363,11 @@ bool PutBackReply(ConversionState<Unit>& st, View<Unit> markup, View<Unit> text)
     line.PutBack(text, false);
     line.PutBack(markup, true);
     return false;
+}
+
+template <class Unit>
+bool PutBackReply(ConversionState<Unit>& st, View<Unit> markup, View<Unit> text) {
+    return PutBackReply(st, markup, JoinsTextRun(markup), text);
 }
 
 // ASCII text (a reply) in the code unit of the converter.
@@ -684,25 +689,23 @@ void HexEscape(ConversionState<Unit>& st, View<Unit> word) {
         CodePageEscape(st, page, word.substr(2));
         return;
     }
-    const View<Unit> reply = GetCharEntity(word.substr(2));
-    if (reply.empty()) {
-        AsciiEscape(st, word.substr(2));
-        return;
-    }
-    if (StartsWith(reply, kRtfReplyPrefix)) {
-        Text<Unit> rtf(reply.substr(kRtfReplyPrefix.size()));
-        rtf.push_back(static_cast<Unit>(' '));
-        st.strLine.PutBack(View<Unit>(rtf), true);
-    } else {
-        bool ascii = true;
-        for (Unit u : reply) {
-            ascii = ascii && Code(u) < 0x80;
+    const CharReply<Unit> reply = GetCharReply(word.substr(2));
+    switch (reply.form) {
+        case ReplyForm::kNone:
+            AsciiEscape(st, word.substr(2));
+            return;
+        case ReplyForm::kRtf: {
+            Text<Unit> rtf(reply.text.substr(kRtfReplyPrefix.size()));
+            rtf.push_back(static_cast<Unit>(' '));
+            st.strLine.PutBack(View<Unit>(rtf), true);
+            return;
         }
-        if (ascii) {
-            PutBackReply(st, reply, View<Unit>());
-        } else {
-            PutBackMixedReply(st.strLine, reply);
-        }
+        case ReplyForm::kMarkup:
+            PutBackReply(st, reply.text, reply.joinsTextRun, View<Unit>());
+            return;
+        case ReplyForm::kMixed:
+            PutBackMixedReply(st.strLine, reply.text);
+            return;
     }
 }
 
