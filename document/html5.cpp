@@ -2,8 +2,6 @@
 
 #include <plenq/html5.h>
 
-#include <algorithm>
-#include <cstddef>
 #include <vector>
 
 #include "common/text_encoding.h"
@@ -42,8 +40,7 @@ void ConvertToHtml5(std::string_view bytes, TextBytes text_bytes, const WriterOp
     }
     // A fragment goes out as its blocks complete. A document whose groups could nest too deep
     // is read once without output first, so that it fails before any of its HTML goes out.
-    if (!options.standalone && std::count(bytes.begin(), bytes.end(), '{') >=
-                                   static_cast<std::ptrdiff_t>(kMaxGroupDepth)) {
+    if (!options.standalone && GroupDepthBound(bytes) >= kMaxGroupDepth - 1) {
         NoOutput none;
         ReadRtf(bytes, text_bytes, none);
     }

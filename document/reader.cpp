@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "common/chars.h"
 #include "common/code_pages.h"
+#include "common/scan.h"
 #include "common/text_encoding.h"
 
 namespace plenq::document {
@@ -583,6 +585,40 @@ char32_t SymbolChar(uint8_t b) {
     }
 }
 
+// Where the braces of a document go on after the backslash at pos - 1: past the \binN data
+// (and its number), else past the one character after the backslash (an escaped brace or
+// backslash, or the first letter of a word; the rest of a word holds no brace).
+size_t PastEscape(const unsigned char* data, size_t size, size_t pos) {
+    if (pos >= size) {
+        return pos;
+    }
+    if (data[pos] == 'b' && size - pos > 3 && data[pos + 1] == 'i' && data[pos + 2] == 'n' &&
+        (text::IsDigit(data[pos + 3]) || data[pos + 3] == '-')) {
+        pos += 3;
+        bool negative = false;
+        if (data[pos] == '-') {
+            negative = true;
+            ++pos;
+        }
+        uint64_t n = 0;
+        size_t digits = 0;
+        while (pos < size && text::IsDigit(data[pos])) {
+            if (digits++ < 10) {
+                n = n * 10 + (data[pos] - '0');
+            }
+            ++pos;
+        }
+        if (pos < size && data[pos] == ' ') {
+            ++pos;
+        }
+        if (!negative) {
+            pos += static_cast<size_t>(std::min<uint64_t>(n, size - pos));
+        }
+        return pos;
+    }
+    return pos + 1;
+}
+
 // A code point as UTF-8; characters that an HTML page may not hold are left out.
 void AppendCodePoint(std::string& out, char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xFDD0 && c <= 0xFDEF) ||
@@ -1090,32 +1126,8 @@ class Reader {
                     CloseGroup();
                     return pos;
                 }
-            } else if (c == '\\' && pos < size_) {
-                if (data_[pos] == 'b' && size_ - pos > 3 && data_[pos + 1] == 'i' &&
-                    data_[pos + 2] == 'n' && (IsDigit(data_[pos + 3]) || data_[pos + 3] == '-')) {
-                    pos += 3;
-                    bool negative = false;
-                    if (data_[pos] == '-') {
-                        negative = true;
-                        ++pos;
-                    }
-                    uint64_t n = 0;
-                    size_t digits = 0;
-                    while (pos < size_ && IsDigit(data_[pos])) {
-                        if (digits++ < 10) {
-                            n = n * 10 + (data_[pos] - '0');
-                        }
-                        ++pos;
-                    }
-                    if (pos < size_ && data_[pos] == ' ') {
-                        ++pos;
-                    }
-                    if (!negative) {
-                        pos += static_cast<size_t>(std::min<uint64_t>(n, size_ - pos));
-                    }
-                } else {
-                    ++pos;  // an escaped brace or backslash, or the word's first letter
-                }
+            } else if (c == '\\') {
+                pos = PastEscape(data_, size_, pos);
             }
         }
         return pos;
@@ -2499,6 +2511,71 @@ class Reader {
 };
 
 }  // namespace
+
+size_t GroupDepthBound(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    // Without \bin data, a word of 64 bytes whose backslashes stand apart is taken at once: the
+    // byte after each backslash is escaped. Other words go brace by brace and escape by escape.
+    const bool binary = scan::FindText(bytes, std::string_view("\\bin")) != std::string_view::npos;
+    constexpr size_t kBlock = 64 * 64;
+    uint64_t opens[kBlock / 64];
+    uint64_t closes[kBlock / 64];
+    uint64_t backslashes[kBlock / 64];
+    size_t depth = 0;
+    size_t deepest = 0;
+    const auto brace = [&](unsigned char c) {
+        if (c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else {
+            depth -= depth > 0 ? 1 : 0;
+        }
+    };
+    size_t pos = 0;  // the first byte not yet taken
+    while (pos < size) {
+        const size_t base = pos;
+        const size_t end = base + std::min(kBlock, size - base);
+        scan::MatchMasks(bytes.data() + base, bytes.data() + end, scan::CharSet{'{'}, opens);
+        scan::MatchMasks(bytes.data() + base, bytes.data() + end, scan::CharSet{'}'}, closes);
+        scan::MatchMasks(bytes.data() + base, bytes.data() + end, scan::CharSet{'\\'}, backslashes);
+        for (size_t k = 0; base + 64 * k < end; ++k) {
+            const size_t start = base + 64 * k;
+            const size_t stop = std::min(start + 64, end);
+            if (pos >= stop) {
+                continue;  // inside an escape
+            }
+            uint64_t b = backslashes[k];
+            if (!binary && pos <= start + 1) {
+                const uint64_t carried = pos == start + 1 ? 1 : 0;  // escaped from the word before
+                b &= ~carried;
+                if ((b & (b << 1)) == 0) {
+                    const uint64_t escaped = (b << 1) | carried;
+                    for (uint64_t m = (opens[k] | closes[k]) & ~escaped; m != 0; m &= m - 1) {
+                        brace(data[start + static_cast<size_t>(std::countr_zero(m))]);
+                    }
+                    pos = stop + static_cast<size_t>(b >> 63);
+                    continue;
+                }
+            }
+            for (uint64_t m = opens[k] | closes[k] | backslashes[k]; m != 0 && pos < stop;
+                 m &= m - 1) {
+                const size_t at = start + static_cast<size_t>(std::countr_zero(m));
+                if (at < pos) {
+                    continue;  // inside an escape
+                }
+                pos = at + 1;
+                if (data[at] == '\\') {
+                    pos = PastEscape(data, size, pos);
+                } else {
+                    brace(data[at]);
+                }
+            }
+            pos = std::max(pos, stop);
+        }
+        pos = std::max(pos, end);
+    }
+    return deepest;
+}
 
 void ReadRtf(std::string_view bytes, TextBytes text_bytes, DocumentSink& sink) {
     Reader reader(bytes, text_bytes, sink);

@@ -26,6 +26,11 @@ enum class TextBytes { kCodePage, kUtf8 };
 // Groups may nest this deep; a deeper document fails with RunTimeError(kOverflow).
 constexpr size_t kMaxGroupDepth = 4096;
 
+// At least the deepest that the groups of the document nest as ReadRtf reads them: its braces
+// counted outside escapes and \bin data, the way a skipped group is read. Below
+// kMaxGroupDepth, ReadRtf cannot fail. One quick pass.
+size_t GroupDepthBound(std::string_view bytes);
+
 // Reads the whole document into `sink`. Linear in the input; the memory held is the largest
 // top-level table or paragraph, the notes, and the document's tables of fonts, colours and
 // links. Raises RunTimeError(kOverflow) for groups nested deeper than kMaxGroupDepth.

@@ -14,6 +14,7 @@
 
 #include "common/text_encoding.h"
 #include "document/html5_writer.h"
+#include "document/reader.h"
 #include "fuzz/entry_point_checks.h"
 
 namespace plenq::fuzz {
@@ -167,8 +168,9 @@ inline void CheckHtml5(const uint8_t* data, size_t size) {
         html = (mode & 2) != 0 ? ConvertRtfToHtml5FromUtf8(document, options)
                                : ConvertRtfToHtml5(document, options);
     } catch (const RunTimeError& e) {
-        // Only groups nested too deep fail.
+        // Only groups nested too deep fail, which the quick bound on the nesting foresees.
         PLENQ_FUZZ_CHECK(e.number() == kOverflow);
+        PLENQ_FUZZ_CHECK(document::GroupDepthBound(document) >= document::kMaxGroupDepth);
         return;
     }
     document::WriterOptions bound;

@@ -2,6 +2,8 @@
 // it must not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <plenq/html5.h>
 
 #include "document/html5_writer.h"
+#include "document/reader.h"
 
 namespace {
 
@@ -356,6 +359,85 @@ TEST(Html5, Streamed) {
     EXPECT_EQ(saved[0], std::string("\x89PNG\r\n\x1a\n\0\0", 10));
     EXPECT_NE(html.find("src=\"one.png\""), std::string::npos) << html;
     EXPECT_EQ(html.find("src=\"\""), std::string::npos) << html;
+}
+
+// The quick bound on the nesting counts braces as the reader does: not escaped ones, not those
+// in \\bin data or hexadecimal escapes, and those of skipped groups, escapes and all. Each
+// document nests `levels` groups deep around a filler that must not change the count: it
+// fails exactly when the bound reaches the limit.
+TEST(Html5, GroupDepthBoundCountsBracesAsTheReaderDoes) {
+    struct Filler {
+        const char* text;
+        size_t extra;  // the depth the filler adds at the innermost level
+    };
+    const Filler fillers[] = {
+        {"", 0},          {"\\}\\{", 0},     {"\\\\", 0},     {"\\'7d\\'7b", 0},
+        {"\\bin2 }}", 0}, {"\\bin2 \\{", 0}, {"\\u125}{", 0}, {"{\\*\\unknown \\{ \\bin1 {}", 1},
+    };
+    for (const Filler& f : fillers) {
+        for (const size_t levels :
+             {plenq::document::kMaxGroupDepth - 2, plenq::document::kMaxGroupDepth - 1,
+              plenq::document::kMaxGroupDepth}) {
+            std::string rtf = "{\\rtf1 ";
+            for (size_t k = 1; k < levels; ++k) {
+                rtf += "{";
+                rtf += f.text;
+            }
+            rtf += "x";
+            rtf += std::string(levels, '}');
+            const size_t depth = levels + f.extra;
+            EXPECT_EQ(plenq::document::GroupDepthBound(rtf), depth) << f.text;
+            bool failed = false;
+            try {
+                plenq::ConvertRtfToHtml5(rtf);
+            } catch (const plenq::RunTimeError&) {
+                failed = true;
+            }
+            EXPECT_EQ(failed, depth >= plenq::document::kMaxGroupDepth) << f.text << " " << depth;
+        }
+    }
+}
+
+// The bound taken a word of 64 bytes at a time equals a plain reading byte by byte, on random
+// documents of braces, escapes and \\bin data that cross the words at every place.
+TEST(Html5, GroupDepthBoundTakenByWordsEqualsAPlainReading) {
+    const auto plain = [](std::string_view s) {
+        size_t depth = 0;
+        size_t deepest = 0;
+        for (size_t i = 0; i < s.size();) {
+            const char c = s[i++];
+            if (c == '{') {
+                deepest = std::max(deepest, ++depth);
+            } else if (c == '}') {
+                depth -= depth > 0 ? 1 : 0;
+            } else if (c == '\\' && i < s.size()) {
+                if (s.substr(i).starts_with("bin") && i + 3 < s.size() && s[i + 3] >= '0' &&
+                    s[i + 3] <= '9') {
+                    i += 3;
+                    size_t n = 0;
+                    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+                        n = n * 10 + static_cast<size_t>(s[i++] - '0');
+                    }
+                    i += i < s.size() && s[i] == ' ' ? 1 : 0;
+                    i += std::min(n, s.size() - i);
+                } else {
+                    ++i;
+                }
+            }
+        }
+        return deepest;
+    };
+    const char* const pieces[] = {"{",   "{",   "{", "}",      "}",        "\\",        "\\\\",
+                                  "\\{", "\\}", "a", "\\par ", "\\bin1 }", "\\bin3 {{{"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        const size_t kinds = round % 2 == 0 ? 11 : std::size(pieces);  // half without \\bin
+        std::string doc;
+        while (doc.size() < 64 + static_cast<size_t>(random() % 2000)) {
+            doc += pieces[random() % kinds];
+        }
+        EXPECT_EQ(plenq::document::GroupDepthBound(doc), plain(doc)) << doc;
+    }
 }
 
 // Hostile documents stay within the bound and give what they hold.
