@@ -68,6 +68,22 @@ class Block16 {
 #endif
     }
 
+    // The ASCII letters.
+    uint32_t Letters() const {
+#ifdef PLENQ_SCAN_BLOCK_SSE2
+        const __m128i d = _mm_sub_epi8(_mm_or_si128(v_, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        return static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(25)), d)));
+#else
+        uint32_t m = 0;
+        for (size_t i = 0; i < kSize; ++i) {
+            const unsigned char c = b_[i];
+            m |= static_cast<uint32_t>((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) << i;
+        }
+        return m;
+#endif
+    }
+
   private:
 #ifdef PLENQ_SCAN_BLOCK_SSE2
     __m128i v_;

@@ -311,6 +311,47 @@ inline size_t ControlWordLength(size_t n, const At& at, uint8_t* letters = nullp
     return j;
 }
 
+// ControlWordLength over bytes, the letters and the digits sixteen at a time where the line
+// has room for the blocks; the same result.
+inline size_t ControlWordLengthInPlace(const char* p, size_t n, uint8_t* letters) {
+    constexpr size_t kBlock = scan::Block16::kSize;
+    const auto at = [p](size_t i) { return p[i]; };
+    if (n < 1 + kBlock) {
+        return ControlWordLength(n, at, letters);
+    }
+    const uint32_t letterMask = scan::Block16(p + 1).Letters();
+    if (letterMask == 0xFFFF || (letterMask & 1u) == 0) {
+        return ControlWordLength(n, at, letters);  // sixteen letters or more, or a symbol
+    }
+    size_t j = 1 + static_cast<size_t>(scan::LowestBit(~letterMask));
+    *letters = static_cast<uint8_t>(j - 1);
+    const auto digit = [&](size_t i) { return i < n && p[i] >= '0' && p[i] <= '9'; };
+    if (j + 1 < n && (p[j] == '-' || p[j] == '+') && digit(j + 1)) {
+        ++j;
+    }
+    if (j + kBlock <= n) {
+        const uint32_t digits = scan::Block16(p + j).Digits();
+        if (digits != 0xFFFF) {
+            j += static_cast<size_t>(scan::LowestBit(~digits));
+        } else {
+            for (j += kBlock; digit(j); ++j) {
+            }
+        }
+    } else {
+        while (digit(j)) {
+            ++j;
+        }
+    }
+    if (j + 1 < n && digit(j - 1) && p[j] == '.' && digit(j + 1)) {
+        for (++j; digit(j); ++j) {
+        }
+    }
+    if (j + 1 == n && (p[j] == ' ' || p[j] == '\\')) {
+        j = n;
+    }
+    return j;
+}
+
 // The end of a word in a long text run: the vector scan of tokenizer.cpp.
 template <class Unit>
 const Unit* FindWordEnd(const Unit* begin, const Unit* end, bool control);
@@ -378,7 +419,11 @@ inline bool LineCursor<Unit>::TakeWordFromView(Word<Unit>& word) {
         if (n >= 5 && p[1] == static_cast<Unit>('b') && IsBinaryWord(n, at)) {
             return false;  // binary data, taken in the other form
         }
-        length = ControlWordLength(n, at, &letters);
+        if constexpr (sizeof(Unit) == 1) {
+            length = ControlWordLengthInPlace(reinterpret_cast<const char*>(p), n, &letters);
+        } else {
+            length = ControlWordLength(n, at, &letters);
+        }
         kind = WordKind::kControl;
     } else {
         // A text run. The last character of the line is never taken as a delimiter; braces

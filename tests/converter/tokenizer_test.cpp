@@ -31,6 +31,28 @@ TEST(Tokenizer, WordBoundaries) {
     });
 }
 
+// Control words are measured in blocks where the line has room: letters, sign, digits and a
+// fraction end where they do whatever the length of each and of the line behind them.
+TEST(Tokenizer, ControlWordsOfEveryLength) {
+    for (size_t letters = 1; letters <= 20; ++letters) {
+        for (size_t digits = 0; digits <= 20; ++digits) {
+            for (size_t after = 0; after <= 20; after += 4) {
+                const std::string word =
+                    "\\" + std::string(letters, 'q') + std::string(digits, '5');
+                const std::string text = ", y" + std::string(after, 'z');
+                ExpectConversions({
+                    {Cat("a", word, text), Cat("a", text)},
+                    {Cat("a", word, "-1.5", text), Cat("a", digits == 0 ? "" : "-1.5", text)},
+                    {Cat("a", word, ".5", text), Cat("a", digits == 0 ? ".5" : "", text)},
+                    {Cat("a", word, " ", text), Cat("a", text)},
+                });
+            }
+        }
+        const std::string size = "\\fs" + std::string(letters, '0') + "28";
+        ExpectConversions({{Cat("a", size, "x y"), "a<font size=4>x y</font>"}});
+    }
+}
+
 TEST(Tokenizer, LineEnds) {
     ExpectConversions({
         // CR LF, a lone CR and a lone LF each end a line; lines add nothing to the output.
