@@ -26,6 +26,7 @@
 #endif
 
 #include "cli/messages.h"
+#include "common/replace_file.h"
 
 namespace plenq::cli {
 
@@ -260,7 +261,7 @@ void RemoveWatchedTemporaryFiles() {
 }
 
 // A slot for the temporary file of one write, claimed for the life of the object.
-class TempRegistration {
+class TempRegistration final : public files::TemporaryWatch {
   public:
     TempRegistration() {
         for (TempSlot& slot : g_tempSlots) {
@@ -282,7 +283,7 @@ class TempRegistration {
 
     // Call before creating the file at `path`, and EndCreate after: from here on the file is
     // removed on an interrupt. False when an interrupt has come: then nothing may be created.
-    bool BeginCreate(const fs::path& path) {
+    bool BeginCreate(const fs::path& path) override {
         const auto& native = path.native();
         if (slot_ == nullptr || native.size() >= kTempPathLength) {
             return !g_interrupted.load();
@@ -297,7 +298,7 @@ class TempRegistration {
         }
         return true;
     }
-    void EndCreate(bool created) {
+    void EndCreate(bool created) override {
         if (slot_ != nullptr) {
             slot_->state.store(created ? kTempWatched : kTempIdle);
         }
@@ -318,129 +319,31 @@ unsigned long ProcessId() {
 #endif
 }
 
-fs::path TemporaryPathBeside(const fs::path& target) {
-    const std::string name = std::string(kTemporaryPrefix) + HostName() + "-" +
-                             std::to_string(ProcessId()) + "-" +
-                             std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
-    return target.parent_path() / name;
+std::string TemporaryName() {
+    return std::string(kTemporaryPrefix) + HostName() + "-" + std::to_string(ProcessId()) + "-" +
+           std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
 }
 
 #ifdef _WIN32
-
 BOOL WINAPI OnConsoleClose(DWORD) {
     RemoveWatchedTemporaryFiles();
     return FALSE;
 }
-
-bool WriteAll(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), piece, &written, nullptr) || written == 0) {
-            return false;
-        }
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 #else
-
 extern "C" void OnInterruptSignal(int signal) {
     RemoveWatchedTemporaryFiles();
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), std::min<size_t>(bytes.size(), 1u << 30));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Moves `from` to `to` unless `to` exists, in one step where the file system allows it.
-WriteResult RenameWithoutReplacing(const fs::path& from, const fs::path& to, int& error) {
-#ifdef __linux__
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return WriteResult::kWritten;
-    }
-    if (errno == EEXIST) {
-        return WriteResult::kExists;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        error = errno;
-        return WriteResult::kFailed;
-    }
 #endif
-    // A hard link fails when the name exists; file systems without links get a plain rename
-    // after a check.
-    if (link(from.c_str(), to.c_str()) == 0) {
-        unlink(from.c_str());
-        return WriteResult::kWritten;
-    }
-    if (errno == EEXIST) {
-        return WriteResult::kExists;
-    }
-    struct stat status;
-    if (lstat(to.c_str(), &status) == 0) {
-        return WriteResult::kExists;
-    }
-    if (rename(from.c_str(), to.c_str()) == 0) {
-        return WriteResult::kWritten;
-    }
-    error = errno;
-    return WriteResult::kFailed;
-}
 
-// Writes what `produce` makes to `fd` and closes it; returns 0 or the first error. An exception
-// from `produce` closes `fd`, removes `created` (when given) and goes on to the caller.
-int ProduceInto(int fd, const Producer& produce, const fs::path* created) {
-    int error = 0;
-    try {
-        produce([&](std::string_view piece) {
-            if (error == 0 && !WriteAll(fd, piece)) {
-                error = errno;
-            }
-            return error == 0;
-        });
-    } catch (...) {
-        close(fd);
-        if (created != nullptr) {
-            unlink(created->c_str());
-        }
-        throw;
-    }
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    return error;
-}
-
-// Writes the pieces into the existing `target` as it is, for outputs that are not files to
-// replace: devices, FIFOs and sockets take the output as it comes.
-WriteResult WriteThrough(const fs::path& target, const Producer& produce, std::string& reason) {
-    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = ErrnoText(errno);
-        return WriteResult::kFailed;
-    }
-    const int error = ProduceInto(fd, produce, nullptr);
-    if (error != 0) {
-        reason = ErrnoText(error);
-        return WriteResult::kFailed;
-    }
-    return WriteResult::kWritten;
-}
-
+std::string ErrorText(files::SystemError error) {
+#ifdef _WIN32
+    return WindowsErrorText(static_cast<DWORD>(error));
+#else
+    return ErrnoText(static_cast<int>(error));
 #endif
+}
 
 }  // namespace
 
@@ -470,130 +373,29 @@ WriteResult WriteFileReplacing(const std::string& target,
 
 WriteResult WriteFileReplacing(const std::string& target, const Producer& produce, bool replace,
                                std::string& reason) {
-    fs::path targetPath = PathFromUtf8(target);
-    fs::path temp;
-#ifdef _WIN32
+    const fs::path targetPath = PathFromUtf8(target);
     TempRegistration registration;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = TemporaryPathBeside(targetPath);
-        if (!registration.BeginCreate(temp)) {
-            reason = "interrupted";
-            return WriteResult::kFailed;
-        }
-        file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        const DWORD createError = GetLastError();
-        registration.EndCreate(file != INVALID_HANDLE_VALUE);
-        SetLastError(createError);
-        if (file == INVALID_HANDLE_VALUE) {
-            if (createError != ERROR_FILE_EXISTS) {
-                break;
-            }
-        }
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        reason = WindowsErrorText(GetLastError());
-        return WriteResult::kFailed;
-    }
-    bool ok = true;
-    DWORD error = 0;
-    try {
-        produce([&](std::string_view piece) {
-            if (ok && !WriteAll(file, piece)) {
-                ok = false;
-                error = GetLastError();
-            }
-            return ok;
-        });
-    } catch (...) {
-        CloseHandle(file);
-        DeleteFileW(temp.c_str());
-        throw;
-    }
-    if (!CloseHandle(file) && ok) {
-        ok = false;
-        error = GetLastError();
-    }
-    if (ok &&
-        MoveFileExW(temp.c_str(), targetPath.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
-        return WriteResult::kWritten;
-    }
-    if (ok) {
-        error = GetLastError();
-    }
-    DeleteFileW(temp.c_str());
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-        return WriteResult::kExists;
-    }
-    reason = WindowsErrorText(error);
-    return WriteResult::kFailed;
-#else
-    // Only a regular file is replaced by renaming. Anything else that exists is written as it
-    // is (renamed over, a device or a FIFO would be replaced by a file); through a link to a
-    // regular file, that file is replaced and the link kept.
-    struct stat status;
-    if (stat(targetPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        if (S_ISDIR(status.st_mode)) {
-            reason = ErrnoText(EISDIR);
-            return WriteResult::kFailed;
-        }
-        if (!replace && !TakesOutputAsWritten(target)) {
+    files::ReplaceOptions options;
+    options.overwrite = replace;
+    // Outputs are many and written anew on every run: no sync of each before its rename.
+    options.durable = false;
+    options.writeIntoDevices = true;
+    options.temporaryName = TemporaryName;
+    options.watch = &registration;
+    files::SystemError error = 0;
+    switch (files::WriteReplacing(targetPath, produce, options, &error)) {
+        case files::ReplaceResult::kReplaced:
+            return WriteResult::kWritten;
+        case files::ReplaceResult::kExists:
             return WriteResult::kExists;
-        }
-        return WriteThrough(targetPath, produce, reason);
-    }
-    if (replace && lstat(targetPath.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        std::error_code error;
-        const fs::path resolved = fs::canonical(targetPath, error);
-        if (!error) {
-            targetPath = resolved;
-        }
-    }
-    TempRegistration registration;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = TemporaryPathBeside(targetPath);
-        if (!registration.BeginCreate(temp)) {
+        case files::ReplaceResult::kInterrupted:
             reason = "interrupted";
             return WriteResult::kFailed;
-        }
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const int createError = errno;
-        registration.EndCreate(fd >= 0);
-        if (fd < 0) {
-            const int error = createError;
-            errno = error;
-            if (error != EEXIST) {
-                break;
-            }
-        }
+        case files::ReplaceResult::kFailed:
+            break;
     }
-    if (fd < 0) {
-        reason = ErrnoText(errno);
-        return WriteResult::kFailed;
-    }
-    int error = ProduceInto(fd, produce, &temp);
-    WriteResult result = WriteResult::kFailed;
-    if (error == 0) {
-        if (replace) {
-            result = rename(temp.c_str(), targetPath.c_str()) == 0 ? WriteResult::kWritten
-                                                                   : WriteResult::kFailed;
-            if (result == WriteResult::kFailed) {
-                error = errno;
-            }
-        } else {
-            result = RenameWithoutReplacing(temp, targetPath, error);
-        }
-    }
-    if (result != WriteResult::kWritten) {
-        unlink(temp.c_str());
-        if (result == WriteResult::kFailed) {
-            reason = ErrnoText(error);
-        }
-    }
-    return result;
-#endif
+    reason = ErrorText(error);
+    return WriteResult::kFailed;
 }
 
 bool WriteStandardOutput(std::initializer_list<std::string_view> pieces, std::string* reason) {

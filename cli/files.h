@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/replace_file.h"
+
 namespace plenq::cli {
 
 std::filesystem::path PathFromUtf8(std::string_view name);
@@ -45,8 +47,8 @@ enum class WriteResult { kWritten, kExists, kFailed };
 
 // A result given piece by piece: `produce` calls `write` with each piece in turn (`write`
 // returns false once writing has failed, and the rest is not written).
-using PieceWriter = std::function<bool(std::string_view)>;
-using Producer = std::function<void(const PieceWriter& write)>;
+using PieceWriter = files::PieceWriter;
+using Producer = files::Producer;
 
 // Whether `name` exists and takes what is written to it as it comes, without being a file to
 // replace: a character device (/dev/null, a terminal), a FIFO or a socket, links followed.

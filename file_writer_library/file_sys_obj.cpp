@@ -1,9 +1,11 @@
 // The class FileSysObj of zorvikRes.dll. BINARY_TO_FILE never fails towards its caller: any
 // problem shows as the result False, and the target then holds what it held before.
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "common/replace_file.h"
 #include "component/com_frame.h"
 #include "file_writer_library/byte_image.h"
 #include "zorvikRes_h.h"
@@ -24,19 +26,6 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-bool WriteAll(HANDLE file, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        DWORD chunk = size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!WriteFile(file, data, chunk, &written, nullptr) || written != chunk) {
-            return false;
-        }
-        data += chunk;
-        size -= chunk;
-    }
-    return true;
-}
-
 // Writes the bytes to a new file in the target's folder and moves it over the target in one
 // step, so that the target holds either its old content or exactly the new bytes.
 bool ReplaceFileContent(const wchar_t* target, const unsigned char* data, size_t size) {
@@ -47,37 +36,14 @@ bool ReplaceFileContent(const wchar_t* target, const unsigned char* data, size_t
         return false;
     }
     full.resize(length);
-    std::wstring folder = full.substr(0, static_cast<size_t>(name - full.data()));
-
-    DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-        // Windows refuses to replace a read-only file; say so the same way on every system.
-        return false;
-    }
-
-    wchar_t temp[MAX_PATH] = {};
-    if (folder.size() >= MAX_PATH - 14 || GetTempFileNameW(folder.c_str(), L"zrv", 0, temp) == 0) {
-        return false;
-    }
-    HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool done = file != INVALID_HANDLE_VALUE;
-    if (done) {
-        done = WriteAll(file, data, size) && FlushFileBuffers(file);
-        done = CloseHandle(file) && done;
-    }
-    if (done && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0) {
-        done = SetFileAttributesW(temp, attributes & kKeptAttributes);
-    }
-    if (done) {
-        done = MoveFileExW(temp, full.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    }
-    if (!done) {
-        SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(temp);
-    }
-    return done;
+    files::ReplaceOptions options;
+    // Windows refuses to replace a read-only file; say so the same way on every system.
+    options.refuseReadOnly = true;
+    options.keptAttributes = kKeptAttributes;
+    options.systemPrefix = L"zrv";
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    return files::WriteReplacing(std::filesystem::path(full), bytes, options) ==
+           files::ReplaceResult::kReplaced;
 }
 
 // The member id of BINARY_TO_FILE and the position of binData among its parameters.

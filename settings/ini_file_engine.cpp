@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "common/chars.h"
+#include "common/replace_file.h"
 #include "common/text_encoding.h"
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdlib>
 #endif
 
 namespace plenq::ini {
@@ -470,106 +464,30 @@ ReadResult ReadFile(const std::string& path, std::string& bytes) {
     return failed ? ReadResult::kFailed : ReadResult::kRead;
 }
 
+// Writes `bytes` to a new file in the folder of `path`, synced, and moves it over `path`:
+// readers see the old file or the new one, never a part. A file we may not write (read-only
+// on Windows) stays as it is; on POSIX the new file keeps the old one's owner and mode.
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+    files::ReplaceOptions options;
+    options.refuseReadOnly = true;
+    options.keepOwnerAndMode = true;
+    options.systemPrefix = L"ini";
 #ifdef _WIN32
-
-// Writes `bytes` to a new file beside `path`, then moves it over `path`.
-bool ReplaceFile(const std::string& path, std::string_view bytes) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // The name is ANSI text, as the A functions of Windows take it.
+    std::wstring name(path.size(), L'\0');
+    const int length = path.empty() ? 0
+                                    : MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()),
+                                                          name.data(), int(name.size()));
+    if (length <= 0) {
         return false;
     }
-    const size_t cut = path.find_last_of("\\/:");
-    const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
-    char temp[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "ini", 0, temp) == 0) {
-        return false;
-    }
-    HANDLE h =
-        CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = h != INVALID_HANDLE_VALUE;
-    while (ok && !bytes.empty()) {
-        const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : DWORD(bytes.size());
-        DWORD written = 0;
-        ok = WriteFile(h, bytes.data(), chunk, &written, nullptr) != FALSE && written > 0;
-        bytes.remove_prefix(written);
-    }
-    if (h != INVALID_HANDLE_VALUE) {
-        ok = FlushFileBuffers(h) != FALSE && ok;
-        ok = CloseHandle(h) != FALSE && ok;
-    }
-    if (ok && MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return true;
-    }
-    DeleteFileA(temp);
-    return false;
-}
-
+    name.resize(static_cast<size_t>(length));
+    const std::filesystem::path target(name);
 #else
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Writes `bytes` to a new file in the folder of `path`, with the old file's owner and mode,
-// then renames it over `path`: readers see the old file or the new one, never a part.
-bool ReplaceFile(const std::string& path, std::string_view bytes) {
-    // A symbolic link stays a link; the file it points to is the one replaced.
-    std::string target = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
-        return false;  // a file we may not write stays as it is
-    }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = folder + "." + base.substr(0, 64) + "." + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    if (fd < 0) {
-        return false;
-    }
-    if (exists) {
-        // Only a privileged caller can give the file to another owner; else it becomes ours.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            errno = 0;
-        }
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
-            errno = 0;
-        }
-    }
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        return true;
-    }
-    ::unlink(temp.c_str());
-    return false;
-}
-
+    const std::filesystem::path target(path);
 #endif
+    return files::WriteReplacing(target, bytes, options) == files::ReplaceResult::kReplaced;
+}
 
 }  // namespace
 
