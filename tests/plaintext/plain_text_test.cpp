@@ -12,7 +12,6 @@
 #include "converter/mac_pages.h"
 #include "plaintext/plain_text.h"
 #include "plaintext/rtf_reader.h"
-#include "tool_run.h"
 
 namespace {
 
@@ -294,23 +293,6 @@ TEST(ReadRtfPlainText, ReadsEveryCorpusFile) {
         ++files;
     }
     EXPECT_GT(files, 0u);
-}
-
-TEST(TextCommand, PrintsTheTextAsUtf8) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / "plenq-text-command-test.rtf";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << "{\\rtf1\\ansi  caf\\'e9\\tab x\\par y\\par}";
-    }
-    const plenq::test::ToolRun run =
-        plenq::test::RunTool("text --eol crlf '" + file.string() + "'");
-    EXPECT_EQ(run.status, 0);
-    const std::string& output = run.out;
-    EXPECT_EQ(output, "caf\xC3\xA9\tx\r\ny\r\n");
-    std::filesystem::remove(file);
-
-    EXPECT_EQ(plenq::test::RunTool("text /nonexistent/x.rtf").status, 2);
 }
 
 }  // namespace

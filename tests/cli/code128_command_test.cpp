@@ -1,11 +1,9 @@
+// The code128 command: the font text or the codes, and the errors with their statuses.
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
-
-#include <cstdio>
 #include <string>
 
-#include <sys/wait.h>
+#include "cli/tool_run.h"
 
 namespace {
 
@@ -16,7 +14,7 @@ TEST(Code128Command, OutputsAndStatuses) {
     struct Case {
         std::string args;
         int status;
-        std::string out;
+        std::string out;  // standard output, or standard error on failure
     };
     const Case cases[] = {
         {"code128 --codes AB12345", 0, "204,65,66,49,199,55,77,39,206\n"},
@@ -36,7 +34,8 @@ TEST(Code128Command, OutputsAndStatuses) {
     for (const Case& c : cases) {
         const ToolRun run = RunTool(c.args);
         EXPECT_EQ(run.status, c.status) << c.args;
-        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(c.status == 0 ? run.out : run.err, c.out) << c.args;
+        EXPECT_EQ(c.status == 0 ? run.err : run.out, "") << c.args;
     }
     EXPECT_EQ(RunTool("code128").status, 1);
     EXPECT_EQ(RunTool("code128 a b").status, 1);

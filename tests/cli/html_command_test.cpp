@@ -1,28 +1,20 @@
 // The contract of "plenq-zorvik html", which other tools call: input bytes, options, output,
 // error report and exit status.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "conversion.h"
+#include "cli/tool_run.h"
+#include "converter/conversion.h"
 
 namespace plenq::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class HtmlCommand : public testing::Test {
   protected:
@@ -42,31 +34,11 @@ class HtmlCommand : public testing::Test {
         return path;
     }
 
-    static std::string Quote(const std::string& s) {
-        std::string q = "'";
-        for (char c : s) {
-            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        }
-        return q + "'";
-    }
+    static std::string Quote(const std::string& s) { return ShellQuote(s); }
 
-    static std::string Slurp(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    // Runs the tool with the arguments (already quoted) and optional standard input.
-    ToolRun Tool(const std::string& arguments, const std::string* input = nullptr) {
-        const fs::path in = input ? Write("stdin.bin", *input) : fs::path("/dev/null");
-        const std::string command = Quote(PLENQ_CLI_PATH) + " html " + arguments + " <" +
-                                    Quote(in.string()) + " >" + Quote((dir_ / "out").string()) +
-                                    " 2>" + Quote((dir_ / "err").string());
-        const int raw = std::system(command.c_str());
-        ToolRun result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = Slurp(dir_ / "out");
-        result.err = Slurp(dir_ / "err");
-        return result;
+    // Runs "html" with the arguments (already quoted) and optional standard input.
+    static ToolRun Tool(const std::string& arguments, const std::string* input = nullptr) {
+        return RunTool("html " + arguments, input);
     }
 
     fs::path dir_;
