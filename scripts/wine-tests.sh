@@ -3,7 +3,8 @@
 # under a fresh, headless Wine prefix, one bitness after the other:
 #   1. regsvr32 registers plenq_zorvik.dll and zorvikRes.dll; the registry entries are checked.
 #   2. Every build-win-<arch>/**/*_wintest.exe runs under the Wine of its bitness with these
-#      environment variables (Windows paths):
+#      environment variables (Windows paths), those that need no registered server through
+#      ctest (plenq_add_wine_test in CMakeLists.txt), with the C API's test:
 #        PLENQ_CORPUS_DIR  the shared corpus folder     PLENQ_TEMP_DIR  an empty scratch folder
 #        PLENQ_BUILD_DIR   the build folder of the program's bitness
 #      A program passes when it exits with 0.
@@ -206,8 +207,23 @@ for arch in x86_64 i686; do
   regsvr32_all "$arch"
   for server in "${servers[@]}"; do check_registered "$arch" "$server"; done
 
+  # The programs that need no registered server run through ctest, as a developer runs them
+  # (ctest --test-dir build-win-ARCH, under Wine); the others one by one below.
+  # (Besides the *_wintest programs ctest has the C API's test; the *_scratch steps make the
+  # empty scratch folders.)
+  mapfile -t by_ctest < <(ctest --test-dir "$build" -N |
+    sed -n 's/^ *Test *#[0-9]*: \(.*\)$/\1/p' | grep -v '_scratch$')
+  ctest --test-dir "$build" -j4 --output-on-failure </dev/null >"$work/ctest.txt" 2>&1 ||
+    sed 's/^/    /' "$work/ctest.txt" | tail -n 80
+  for program in "${by_ctest[@]}"; do
+    status=1
+    grep -Eq "Test +#[0-9]+: $program \.+ +Passed" "$work/ctest.txt" && status=0
+    record "$arch/$program" "$status"
+  done
+
   while IFS= read -r exe; do
     name="$arch/$(basename "$exe" .exe)"
+    if [[ " ${by_ctest[*]} " == *" $(basename "$exe" .exe) "* ]]; then continue; fi
     scratch="$work/tmp-$(basename "$exe" .exe)-$arch"
     mkdir -p "$scratch"
     status=0
