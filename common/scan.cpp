@@ -21,7 +21,8 @@ namespace {
 // Membership of byte values as a 256-bit map, built per call from the few units of the set.
 struct ByteMap {
     uint64_t bits[4] = {};
-    explicit ByteMap(const RawSet& set) {
+    bool beyond_ascii;
+    explicit ByteMap(const RawSet& set) : beyond_ascii(set.beyond_ascii) {
         for (int i = 0; i < set.size; ++i) {
             bits[set.units[i] >> 6] |= uint64_t{1} << (set.units[i] & 63);
         }
@@ -29,6 +30,9 @@ struct ByteMap {
     template <class Unit>
     bool Has(Unit u) const {
         const auto v = static_cast<std::make_unsigned_t<Unit>>(u);
+        if (v > 0x7F && beyond_ascii) {
+            return true;
+        }
         return v < 256 && ((bits[v >> 6] >> (v & 63)) & 1) != 0;
     }
 };
@@ -200,12 +204,18 @@ RawSet Raw(const CharSet& set) {
     for (int i = 0; i < set.size(); ++i) {
         raw.units[i] = set[i];
     }
+    raw.beyond_ascii = set.beyond_ascii();
+    if (raw.size == 0) {
+        // Only the units beyond ASCII: one of them stands in as the unit the kernels need.
+        raw.units[0] = 0x80;
+        raw.size = 1;
+    }
     return raw;
 }
 
 template <class Unit>
 const Unit* FirstOf(const Unit* begin, const Unit* end, const CharSet& set) {
-    if (set.size() == 0 || begin >= end) {
+    if (set.empty() || begin >= end) {
         return end;
     }
     return For<Unit>().findFirstOf(begin, end, Raw(set));
@@ -213,7 +223,7 @@ const Unit* FirstOf(const Unit* begin, const Unit* end, const CharSet& set) {
 
 template <class Unit>
 const Unit* FirstNotOf(const Unit* begin, const Unit* end, const CharSet& set) {
-    if (set.size() == 0 || begin >= end) {
+    if (set.empty() || begin >= end) {
         return begin < end ? begin : end;
     }
     return For<Unit>().findFirstNotOf(begin, end, Raw(set));
@@ -221,7 +231,7 @@ const Unit* FirstNotOf(const Unit* begin, const Unit* end, const CharSet& set) {
 
 template <class Unit>
 const Unit* LastOf(const Unit* begin, const Unit* end, const CharSet& set) {
-    if (set.size() == 0 || begin >= end) {
+    if (set.empty() || begin >= end) {
         return end;
     }
     return For<Unit>().findLastOf(begin, end, Raw(set));
@@ -247,7 +257,7 @@ const Unit* Text(const Unit* begin, const Unit* end, std::basic_string_view<Unit
 
 template <class Unit>
 size_t Count(const Unit* begin, const Unit* end, const CharSet& set) {
-    if (set.size() == 0 || begin >= end) {
+    if (set.empty() || begin >= end) {
         return 0;
     }
     return For<Unit>().countOf(begin, end, Raw(set));
@@ -258,7 +268,7 @@ void Masks(const Unit* begin, const Unit* end, const CharSet& set, uint64_t* mas
     if (begin >= end) {
         return;
     }
-    if (set.size() == 0) {
+    if (set.empty()) {
         for (const Unit* p = begin; p < end; p += 64) {
             *masks++ = 0;
         }

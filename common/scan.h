@@ -4,10 +4,17 @@
 // at run time); elsewhere a portable loop. Every level gives the same results.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define PLENQ_SCAN_INLINE_SSE2 1
+#endif
 
 namespace plenq::scan {
 
@@ -28,9 +35,22 @@ class CharSet {
         }
     }
 
+    // The same set, and besides every unit above 0x7F (bytes of UTF-8 or of a code page,
+    // whatever their value).
+    constexpr CharSet AndBeyondAscii() const {
+        CharSet set = *this;
+        set.beyond_ascii_ = true;
+        return set;
+    }
+
     constexpr int size() const { return size_; }
     constexpr unsigned char operator[](int i) const { return units_[i]; }
+    constexpr bool beyond_ascii() const { return beyond_ascii_; }
+    constexpr bool empty() const { return size_ == 0 && !beyond_ascii_; }
     constexpr bool Contains(uint32_t unit) const {
+        if (beyond_ascii_ && unit > 0x7F) {
+            return true;
+        }
         for (int i = 0; i < size_; ++i) {
             if (units_[i] == unit) {
                 return true;
@@ -56,6 +76,7 @@ class CharSet {
 
     unsigned char units_[kMaxSize] = {};
     int size_ = 0;
+    bool beyond_ascii_ = false;
 };
 
 // ---- pointer ranges [begin, end); a result of `end` means "none" ----
@@ -125,6 +146,68 @@ size_t FindText(std::basic_string_view<Unit> text, std::basic_string_view<Unit> 
 template <class Unit>
 size_t FindLineEnd(std::basic_string_view<Unit> text, size_t from = 0) {
     return FindFirstOf(text, CharSet{'\r', '\n'}, from);
+}
+
+// ---- sixteen bytes at a time, inline: the steps of a tokenizer ----
+
+// The ASCII letters and digits among 16 bytes: bit j stands for byte j.
+struct AsciiClasses {
+    uint32_t letters;
+    uint32_t digits;
+};
+
+namespace detail {
+// The high bit of each byte of `high` as one bit: byte j (in memory order) gives bit j.
+inline uint32_t GatherHighBits(uint64_t high) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The multiplication moves the eight high bits into the top byte, in order.
+        return static_cast<uint32_t>(((high & 0x8080808080808080u) * 0x0002040810204081u) >> 56);
+    } else {
+        uint32_t bits = 0;
+        for (int j = 0; j < 8; ++j) {
+            bits |= static_cast<uint32_t>((high >> (8 * (7 - j) + 7)) & 1u) << j;
+        }
+        return bits;
+    }
+}
+constexpr uint64_t EachByte(uint8_t b) {
+    return 0x0101010101010101u * b;
+}
+// The classes of eight bytes, a byte per lane of a 64-bit word: every lane of `t` is at least
+// 0x80, so no subtraction borrows from the next lane, and the high bit of a difference tells
+// whether the byte reached the bound.
+inline AsciiClasses ClassifyEight(uint64_t eight) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    const uint64_t folded = eight | EachByte(0x20) | kHigh;  // letters in lower case
+    const uint64_t letters = (folded - EachByte('a')) & ~(folded - EachByte('{')) & ~eight;
+    const uint64_t t = eight | kHigh;
+    const uint64_t digits = (t - EachByte('0')) & ~(t - EachByte(':')) & ~eight;
+    return {GatherHighBits(letters), GatherHighBits(digits)};
+}
+}  // namespace detail
+
+// The classes of the 16 bytes at `p`, all of which must be readable.
+inline AsciiClasses ClassifyAscii16(const char* p) {
+#if defined(PLENQ_SCAN_INLINE_SSE2)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A byte is in a range of n values from `low` when, moved so that `low` becomes -128, it
+    // stays below -128 + n (in signed bytes); the bytes outside wrap to above.
+    const __m128i folded = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i letters = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(0x80 - 'a')),
+                                           _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const __m128i digits = _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x80 - '0')),
+                                          _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    return {static_cast<uint32_t>(_mm_movemask_epi8(letters)),
+            static_cast<uint32_t>(_mm_movemask_epi8(digits))};
+#else
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    const AsciiClasses lo = detail::ClassifyEight(a);
+    const AsciiClasses hi = detail::ClassifyEight(b);
+    return {lo.letters | hi.letters << 8, lo.digits | hi.digits << 8};
+#endif
 }
 
 // ---- implementation levels (tests and benchmarks) ----

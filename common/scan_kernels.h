@@ -7,7 +7,7 @@
 //   V Splat8(uint8_t), Splat16(uint16_t)
 //   V Eq8(V, V), Eq16(V, V), Or(V, V), And(V, V)
 //   V Pack16(V, V);                     two 16-bit lane masks as one 8-bit lane mask, in order
-//   uint32_t Mask(V);                   one bit per byte lane
+//   uint32_t Mask(V);                   one bit per byte lane (its high bit)
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,10 @@ template <class V, class Unit>
 struct Splats {
     V v[8];
     int n;
-    explicit Splats(const RawSet& set) : n(set.size) {
+    bool beyond_ascii;
+    V ascii_bits;  // UTF-16: the bits of a unit above those of ASCII
+    explicit Splats(const RawSet& set)
+        : n(set.size), beyond_ascii(set.beyond_ascii), ascii_bits(V::Splat16(0xFF80)) {
         for (int i = 0; i < n; ++i) {
             v[i] = sizeof(Unit) == 1 ? V::Splat8(set.units[i]) : V::Splat16(set.units[i]);
         }
@@ -59,21 +62,34 @@ inline V AnyEq16(V x, const V* s) {
     return m;
 }
 
-// Mask of the kWidth units at p that are in the set of N units.
+// Mask of the kWidth units at p that are in the set of N units. A byte beyond ASCII has its
+// high bit set, which is the bit the mask takes of each lane.
 template <class V, int N>
-inline uint32_t BlockMask(const char* p, const V* s) {
-    return V::Mask(AnyEq8<V, N>(V::Load(p), s));
+inline uint32_t BlockMask(const char* p, const Splats<V, char>& s) {
+    const V x = V::Load(p);
+    const uint32_t m = V::Mask(AnyEq8<V, N>(x, s.v));
+    return s.beyond_ascii ? m | V::Mask(x) : m;
 }
 template <class V, int N>
-inline uint32_t BlockMask(const char16_t* p, const V* s) {
-    const V lo = AnyEq16<V, N>(V::Load(p), s);
-    const V hi = AnyEq16<V, N>(V::Load(p + V::kWidth / 2), s);
-    return V::Mask(V::Pack16(lo, hi));
+inline uint32_t BlockMask(const char16_t* p, const Splats<V, char16_t>& s) {
+    const V x = V::Load(p);
+    const V y = V::Load(p + V::kWidth / 2);
+    const uint32_t m = V::Mask(V::Pack16(AnyEq16<V, N>(x, s.v), AnyEq16<V, N>(y, s.v)));
+    if (!s.beyond_ascii) {
+        return m;
+    }
+    const V zero = V::Splat16(0);
+    const V ascii =
+        V::Pack16(V::Eq16(V::And(x, s.ascii_bits), zero), V::Eq16(V::And(y, s.ascii_bits), zero));
+    return m | (~V::Mask(ascii) & kFullMask<V>);
 }
 
 template <class Unit>
 inline bool InSet(Unit u, const RawSet& set) {
     const uint32_t value = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(u));
+    if (set.beyond_ascii && value > 0x7F) {
+        return true;
+    }
     for (int i = 0; i < set.size; ++i) {
         if (set.units[i] == value) {
             return true;
@@ -120,7 +136,7 @@ const Unit* FindFirst(const Unit* begin, const Unit* end, const RawSet& set) {
     const Splats<V, Unit> s(set);
     return WithSize(s.n, [&]<int N>() -> const Unit* {
         auto mask = [&](const Unit* p) {
-            const uint32_t m = BlockMask<V, N>(p, s.v);
+            const uint32_t m = BlockMask<V, N>(p, s);
             return want ? m : ~m & kFullMask<V>;
         };
         const Unit* p = begin;
@@ -172,7 +188,7 @@ const Unit* FindLastOf(const Unit* begin, const Unit* end, const RawSet& set) {
     return WithSize(s.n, [&]<int N>() -> const Unit* {
         const Unit* p = end;
         for (; p - begin >= W; p -= W) {
-            if (const uint32_t m = BlockMask<V, N>(p - W, s.v); m != 0) {
+            if (const uint32_t m = BlockMask<V, N>(p - W, s); m != 0) {
                 return p - W + HighestBit(m);
             }
         }
@@ -181,7 +197,7 @@ const Unit* FindLastOf(const Unit* begin, const Unit* end, const RawSet& set) {
         }
         // The first block starts at the beginning and overlaps units already looked at.
         const int rest = static_cast<int>(p - begin);
-        const uint32_t m = BlockMask<V, N>(begin, s.v) & ((1u << rest) - 1);
+        const uint32_t m = BlockMask<V, N>(begin, s) & ((1u << rest) - 1);
         return m != 0 ? begin + HighestBit(m) : end;
     });
 }
@@ -196,7 +212,7 @@ size_t CountOf(const Unit* begin, const Unit* end, const RawSet& set) {
         count = WithSize(s.n, [&]<int N>() -> size_t {
             size_t c = 0;
             for (; end - p >= W; p += W) {
-                c += static_cast<size_t>(__builtin_popcount(BlockMask<V, N>(p, s.v)));
+                c += static_cast<size_t>(__builtin_popcount(BlockMask<V, N>(p, s)));
             }
             return c;
         });
@@ -217,7 +233,7 @@ void MatchMasks(const Unit* begin, const Unit* end, const RawSet& set, uint64_t*
         for (; end - p >= 64; p += 64) {
             uint64_t m = 0;
             for (int k = 0; k < 64; k += W) {
-                m |= static_cast<uint64_t>(BlockMask<V, N>(p + k, s.v)) << k;
+                m |= static_cast<uint64_t>(BlockMask<V, N>(p + k, s)) << k;
             }
             *masks++ = m;
         }

@@ -240,51 +240,18 @@ inline const Keyword* FindKeyword(uint64_t key, const char* name, size_t length)
     return &keyword;
 }
 
-// Bytes in a 64-bit word, taken in memory order.
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-constexpr uint64_t EachByte(uint8_t b) {
-    return 0x0101010101010101u * b;
-}
-
-// The high bit of each byte of `eight` that is an ASCII letter.
-uint64_t LetterBytes(uint64_t eight) {
-    // Every byte of `t` is at least 80, so the subtractions borrow nothing from the next byte;
-    // the high bit of a difference tells whether the byte reached 'a' and '{' (letters folded
-    // to lower case).
-    const uint64_t t = eight | EachByte(0x20) | kHighBits;
-    return (t - EachByte('a')) & ~(t - EachByte('{')) & ~eight & kHighBits;
-}
-
-// The high bit of each byte of `eight` that is an ASCII digit.
-uint64_t DigitBytes(uint64_t eight) {
-    const uint64_t t = eight | kHighBits;
-    return (t - EachByte('0')) & ~(t - EachByte(':')) & ~eight & kHighBits;
-}
-
-// Index, in memory order, of the lowest byte whose high bit is set in `bits` (not 0).
-size_t LowestByte(uint64_t bits) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<size_t>(std::countr_zero(bits)) / 8;
-    } else {
-        return static_cast<size_t>(std::countl_zero(bits)) / 8;
-    }
-}
-
 constexpr auto IsLetter = text::IsLetter<uint32_t>;
 constexpr auto IsDigitChar = text::IsDigit<uint32_t>;
 
 // The end of the run of characters of one class that starts at `pos`: in a document of bytes
-// eight at a time (`eight_in_class` gives the high bit of each byte in the class), the rest one
-// at a time.
-template <class Source, class Eight, class One>
-size_t ClassRunEnd(const Source& source, size_t pos, Eight eight_in_class, One in_class) {
+// sixteen at a time (`classes` picks the class's mask), the rest one at a time.
+template <class Source, class Classes, class One>
+size_t ClassRunEnd(const Source& source, size_t pos, Classes classes, One in_class) {
     if constexpr (Source::kBytes) {
-        for (; pos + 8 <= source.size(); pos += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, source.data() + pos, 8);
-            const uint64_t others = ~eight_in_class(eight) & kHighBits;
-            if (others != 0) {
-                return pos + LowestByte(others);
+        for (; pos + 16 <= source.size(); pos += 16) {
+            const uint32_t others = ~classes(scan::ClassifyAscii16(source.data() + pos));
+            if ((others & 0xFFFF) != 0) {
+                return pos + static_cast<size_t>(std::countr_zero(others));
             }
         }
     }
@@ -293,6 +260,8 @@ size_t ClassRunEnd(const Source& source, size_t pos, Eight eight_in_class, One i
     }
     return pos;
 }
+constexpr auto kLetters = [](scan::AsciiClasses c) { return c.letters; };
+constexpr auto kDigits = [](scan::AsciiClasses c) { return c.digits; };
 
 struct HexDigits {
     int8_t value[256];
@@ -314,28 +283,7 @@ int HexValue(uint32_t c) {
 // The bytes that end a run of text: group braces, backslashes, the line ends that the reader
 // ignores and NUL, which the control does not keep. In a document, bytes beyond ASCII end
 // runs too (the code page decodes them), so that a run is ASCII that goes out as it is.
-constexpr scan::CharSet kRunEnds{'{', '}', '\\', '\r', '\n', '\0'};
-
-// Bit j of the result is the high bit of byte j of the 64 bytes at `p`.
-uint64_t HighBitMask(const char* p) {
-    uint64_t mask = 0;
-    for (int k = 0; k < 8; ++k) {
-        uint64_t eight;
-        std::memcpy(&eight, p + 8 * k, 8);
-        uint64_t bits;
-        if constexpr (std::endian::native == std::endian::little) {
-            // The multiplication gathers the eight high bits into the top byte.
-            bits = ((eight & kHighBits) * 0x0002040810204081u) >> 56;
-        } else {
-            bits = 0;
-            for (int j = 0; j < 8; ++j) {
-                bits |= ((eight >> (8 * (7 - j) + 7)) & 1u) << j;
-            }
-        }
-        mask |= bits << (8 * k);
-    }
-    return mask;
-}
+constexpr scan::CharSet kRunEnds = scan::CharSet{'{', '}', '\\', '\r', '\n', '\0'}.AndBeyondAscii();
 
 // The document's bytes with the positions of the bytes that end runs, found a window of
 // 512 bytes at a time as the reader moves on.
@@ -369,14 +317,6 @@ class Indexed : public Bytes {
         window_ = from;
         window_end_ = std::min(from + kWindow, size());
         scan::MatchMasks(data() + from, data() + window_end_, kRunEnds, masks_);
-        size_t k = 0;
-        for (; from + 64 * (k + 1) <= window_end_; ++k) {
-            masks_[k] |= HighBitMask(data() + from + 64 * k);
-        }
-        for (size_t i = from + 64 * k; i < window_end_; ++i) {
-            masks_[k] |= uint64_t{static_cast<unsigned char>(data()[i]) >= 0x80}
-                         << (i - from - 64 * k);
-        }
     }
 
     mutable size_t window_ = 0;
@@ -393,7 +333,7 @@ template <class Source>
 size_t RunEnd(const Source& source, size_t pos) {
     for (; pos < source.size(); ++pos) {
         const uint32_t c = source.Peek(pos);
-        if (c >= 0x80 || kRunEnds.Contains(c)) {
+        if (kRunEnds.Contains(c)) {
             break;
         }
     }
@@ -1317,27 +1257,55 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
         return true;
     }
     const size_t name_start = pos;
+    size_t name_end = 0;
+    bool negative = false;
+    size_t digits_start = 0;
+    // The name, the sign and the digits. Where the document is bytes, most control words lie
+    // inside the 16 bytes that follow the backslash and are read from their classes at once.
+    // The digits are counted here; their value is worked out only for a keyword.
+    bool found = false;
+    if constexpr (Source::kBytes) {
+        if (size - pos >= 16) {
+            const scan::AsciiClasses classes = scan::ClassifyAscii16(source.data() + pos);
+            const auto letters = static_cast<size_t>(std::countr_zero(~classes.letters));
+            if (letters < 15) {
+                found = true;
+                name_end = pos + letters;
+                negative =
+                    source.Peek(name_end) == '-' && ((classes.digits >> (letters + 1)) & 1) != 0;
+                digits_start = name_end + negative;
+                const size_t from = letters + negative;
+                const size_t end =
+                    from + static_cast<size_t>(std::countr_zero(~(classes.digits >> from)));
+                pos = name_start + end;
+                if (end == 16) {
+                    pos = ClassRunEnd(source, pos, kDigits, IsDigitChar);
+                }
+            }
+        }
+    }
+    if (!found) {
+        name_end = ClassRunEnd(source, pos, kLetters, IsLetter);
+        pos = name_end;
+        if (pos + 1 < size && source.Peek(pos) == '-' && IsDigitChar(source.Peek(pos + 1))) {
+            negative = true;
+            ++pos;
+        }
+        digits_start = pos;
+        pos = ClassRunEnd(source, pos, kDigits, IsDigitChar);
+    }
+    const size_t name_length = name_end - name_start;
     // The letters of the name: in the document itself when it is made of bytes, copied
     // otherwise (as far as a keyword can be long).
-    pos = ClassRunEnd(source, pos, LetterBytes, IsLetter);
     char copied[kMaxWordLength];
     const char* name = copied;
     if constexpr (Source::kBytes) {
         name = source.data() + name_start;
     } else {
         for (size_t i = 0; i < kMaxWordLength; ++i) {
-            copied[i] = name_start + i < pos ? static_cast<char>(source.Peek(name_start + i)) : 0;
+            copied[i] = i < name_length ? static_cast<char>(source.Peek(name_start + i)) : 0;
         }
     }
-    const size_t name_length = pos - name_start;
-    bool negative = false;
-    if (pos + 1 < size && source.Peek(pos) == '-' && IsDigitChar(source.Peek(pos + 1))) {
-        negative = true;
-        ++pos;
-    }
-    // The digits are counted here; their value is worked out only for a keyword.
-    const size_t digits_start = pos;
-    pos = ClassRunEnd(source, pos, DigitBytes, IsDigitChar);
     const size_t digits = pos - digits_start;
     const bool has_value = digits > 0;
     pos += pos < size && source.Peek(pos) == ' ';

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,8 @@ size_t CheckAgainstReference(uint32_t seed, const Report& fail) {
         CharSet{'\\', '{', '}', ' '},
         CharSet{' ', 'a', 'b', 0xE9, 0x80},
         CharSet{'a', 'b', '\\', '{', '}', ' ', '\r', '\n'},
+        CharSet{'\\', '{', '}', '\r', '\n', '\0'}.AndBeyondAscii(),
+        CharSet(std::string_view()).AndBeyondAscii(),
     };
     Random r(seed);
     size_t checks = 0;
@@ -154,10 +157,47 @@ size_t CheckAgainstReference(uint32_t seed, const Report& fail) {
     return checks;
 }
 
-// The checks above at every level this processor has; the level in use is restored.
+// The classes of 16 bytes against IsLetter and IsDigit: every byte value at every position,
+// among neighbours of every kind. Returns the number of checks made.
+inline size_t CheckAsciiClasses(const Report& fail) {
+    size_t checks = 0;
+    char bytes[16];
+    for (int value = 0; value < 256; ++value) {
+        for (int at = 0; at < 16; ++at) {
+            for (int k = 0; k < 16; ++k) {
+                bytes[k] = static_cast<char>(k == at ? value : "a0Z9-z \\\x80\xC1{@[`:/"[k]);
+            }
+            const AsciiClasses classes = ClassifyAscii16(bytes);
+            // The portable form, which builds without SSE2 use.
+            uint64_t low;
+            uint64_t high;
+            std::memcpy(&low, bytes, 8);
+            std::memcpy(&high, bytes + 8, 8);
+            const AsciiClasses a = detail::ClassifyEight(low);
+            const AsciiClasses b = detail::ClassifyEight(high);
+            uint32_t letters = 0;
+            uint32_t digits = 0;
+            for (int k = 0; k < 16; ++k) {
+                const auto c = static_cast<unsigned char>(bytes[k]);
+                letters |= uint32_t{(c | 0x20) >= 'a' && (c | 0x20) <= 'z'} << k;
+                digits |= uint32_t{c >= '0' && c <= '9'} << k;
+            }
+            ++checks;
+            if (classes.letters != letters || classes.digits != digits ||
+                (a.letters | b.letters << 8) != letters || (a.digits | b.digits << 8) != digits) {
+                fail("ClassifyAscii16: byte " + std::to_string(value) + " at " +
+                     std::to_string(at));
+            }
+        }
+    }
+    return checks;
+}
+
+// The checks above at every level this processor has (the classes of 16 bytes, inline, once);
+// the level in use is restored.
 inline size_t CheckAllLevels(const Report& fail) {
     const Level before = ActiveLevel();
-    size_t checks = 0;
+    size_t checks = CheckAsciiClasses(fail);
     for (Level level : {Level::kPortable, Level::kSse2, Level::kAvx2}) {
         if (!UseLevel(level)) {
             continue;
