@@ -190,14 +190,16 @@ constexpr uint64_t NameKey(const char* name, size_t length) {
 }
 
 // Each keyword has a slot of its own: the multiplier of the hash is chosen (when this file is
-// compiled) so that no two keywords share one, and a lookup reads a single slot.
+// compiled) so that no two keywords share one, and a lookup reads a single slot. The slot holds
+// the keyword's key too, so that the key is compared without first finding the keyword (most
+// control words of a document are not keywords of the reader).
 constexpr int kSlotBits = 11;
 static_assert(std::size(kKeywords) < 255);
 
 struct KeywordIndex {
     uint64_t multiplier = 0x9E3779B97F4A7C15u;
     uint8_t slots[size_t{1} << kSlotBits] = {};  // index + 1 of the keyword; 0 for none
-    uint64_t keys[std::size(kKeywords)] = {};
+    uint64_t keys[size_t{1} << kSlotBits] = {};  // NameKey of the slot's keyword; 0 for none
 
     constexpr size_t Slot(uint64_t key, size_t length) const {
         return static_cast<size_t>(((key ^ (uint64_t{length} << 59)) * multiplier) >>
@@ -207,15 +209,17 @@ struct KeywordIndex {
     constexpr KeywordIndex() {
         for (;; multiplier += 0x2545F4914F6CDD1Eu) {
             bool taken = false;
-            for (uint8_t& slot : slots) {
-                slot = 0;
+            for (size_t i = 0; i < std::size(slots); ++i) {
+                slots[i] = 0;
+                keys[i] = 0;
             }
             for (size_t k = 0; k < std::size(kKeywords) && !taken; ++k) {
                 const std::string_view name = kKeywords[k].name;
-                keys[k] = NameKey(name.data(), name.size());
-                uint8_t& slot = slots[Slot(keys[k], name.size())];
-                taken = slot != 0;
-                slot = static_cast<uint8_t>(k + 1);
+                const uint64_t key = NameKey(name.data(), name.size());
+                const size_t slot = Slot(key, name.size());
+                taken = slots[slot] != 0;
+                slots[slot] = static_cast<uint8_t>(k + 1);
+                keys[slot] = key;
             }
             if (!taken) {
                 return;
@@ -225,13 +229,13 @@ struct KeywordIndex {
 };
 constexpr KeywordIndex kKeywordIndex;
 
-// `key` is NameKey of the name; `name` holds its letters.
+// `key` is NameKey of the name (never 0: a name has a letter); `name` holds its letters.
 inline const Keyword* FindKeyword(uint64_t key, const char* name, size_t length) {
-    const uint8_t slot = kKeywordIndex.slots[kKeywordIndex.Slot(key, length)];
-    if (slot == 0 || kKeywordIndex.keys[slot - 1] != key) {
+    const size_t slot = kKeywordIndex.Slot(key, length);
+    if (kKeywordIndex.keys[slot] != key) {
         return nullptr;
     }
-    const Keyword& keyword = kKeywords[slot - 1];
+    const Keyword& keyword = kKeywords[kKeywordIndex.slots[slot] - 1];
     if (keyword.name.size() != length ||
         (length > kKeyLetters && keyword.name.substr(kKeyLetters) !=
                                      std::string_view(name + kKeyLetters, length - kKeyLetters))) {
@@ -1215,7 +1219,13 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
     if (first == '\'') {
         ++pos;
         int byte = 0;
-        for (int i = 0; i < 2 && pos < size; ++i) {
+        const int high = pos + 1 < size ? HexValue(source.Peek(pos)) : -1;
+        const int low = high >= 0 ? HexValue(source.Peek(pos + 1)) : -1;
+        if (low >= 0) {
+            byte = high * 16 + low;
+            pos += 2;
+        }
+        for (int i = 0; i < 2 && low < 0 && pos < size; ++i) {
             const int h = HexValue(source.Peek(pos));
             if (h < 0) {
                 break;

@@ -123,6 +123,41 @@ TEST(ReadRtfPlainText, ShowsEachConstructAsTheControlDoes) {
     }
 }
 
+// Control words, their numbers and hex escapes read alike wherever they lie: far from the end
+// of the document and close to it, where less than a block of bytes is left, with names and
+// numbers long enough to run past the block that starts at the backslash.
+TEST(ReadRtfPlainText, ControlWordsAtEveryDistanceFromTheEnd) {
+    const struct {
+        const char* rtf;
+        const char* text;  // after "a", when "x" and the padding follow
+    } kWords[] = {
+        {"\\tab ", "\tx"},
+        {"\\u8364?", "\xE2\x82\xACx"},
+        {"\\u-3913?", "\xEF\x82\xB7x"},
+        {"\\emdash-", "\xE2\x80\x94-x"},
+        {"\\emdash12345678901234 ", "\xE2\x80\x94x"},
+        {"\\u000000836400000 ", "\xE2\x82\xAC"},
+        {"\\ldblquote ", "\xE2\x80\x9Cx"},
+        {"\\rdblquote99 ", "\xE2\x80\x9Dx"},
+        {"\\nesttableprops ", "x"},
+        {"\\abcdefghijklmnopq ", "x"},
+        {"\\abcdefghijklmn-5 ", "x"},
+        {"\\'e9", "\xC3\xA9x"},
+        {"\\'e", "\x0Ex"},
+        {"\\uc2\\u955 ab", "\xCE\xBBx"},
+    };
+    for (const auto& word : kWords) {
+        for (size_t padding = 0; padding <= 20; ++padding) {
+            const std::string tail(padding, 'y');
+            const std::string rtf = std::string("{\\rtf1\\ansi a") + word.rtf + "x" + tail + "}";
+            EXPECT_EQ(plenq::test::ReadEveryWay(rtf), std::string("a") + word.text + tail)
+                << word.rtf << " with " << padding << " bytes after it";
+        }
+        // The document ends inside the word: every way of reading agrees.
+        plenq::test::ReadEveryWay(std::string("{\\rtf1\\ansi a") + word.rtf);
+    }
+}
+
 TEST(ReadRtfPlainText, PlainTextInput) {
     EXPECT_EQ(ReadRtfPlainText(u"a\r\nb\nc\rd\te"), u"a\r\nb\r\nc\r\nd\te");
     EXPECT_EQ(ReadRtfPlainText(u"x\r\r\ny"), u"x\vy");
