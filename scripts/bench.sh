@@ -54,7 +54,7 @@ results="$work/results"  # DOCUMENT ROUND PROGRAM wall user sys peak-KB minor ma
 # The thread counts of the html rows: 1, 2, 4, 8 and every core, each once.
 mapfile -t thread_counts < <(printf '%s\n' 1 2 4 8 "$cores" | sort -nu)
 pinned=0
-if command -v taskset >/dev/null && [ "$cores" -ge 2 ]; then pinned=1; fi
+if [ "$cores" -ge 2 ] && taskset -c 0,1 true 2>/dev/null; then pinned=1; fi
 
 echo "== plenq-zorvik benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit" \
   "$(git rev-parse --short HEAD 2>/dev/null || echo unknown), $cores cores," \
@@ -231,7 +231,11 @@ for doc in "${big[@]}"; do
   goal "html -j 2 / -j 1 on $name" "$(ratio_of "$doc" "html -j 2" "html -j 1")" ">=" 1.8 x
   goal "html -j 2 / -j 1 on 2 pinned cores, $name" \
     "$(ratio_of "$doc" "2 cores: html -j 2" "2 cores: html -j 1")" ">=" 1.8 x
-  goal "html -j 4 / -j 1 on $name" "$(ratio_of "$doc" "html -j 4" "html -j 1")" ">=" 3.4 x
+  if [ "$cores" -ge 4 ]; then
+    goal "html -j 4 / -j 1 on $name" "$(ratio_of "$doc" "html -j 4" "html -j 1")" ">=" 3.4 x
+  else
+    echo "  html -j 4 / -j 1 on $name: fewer than 4 cores here, not judged"
+  fi
   one=$(rate "$doc" "html -j 1")
   # 1 GB/s on 15 cores; on fewer, 0.85 times the cores times the one-thread speed.
   floor=$(awk -v c="$cores" -v o="$one" 'BEGIN { print (c >= 15 ? 1024 : 0.85 * c * o) }')
