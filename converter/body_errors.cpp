@@ -84,13 +84,15 @@ bool RangeMayRaiseError(View<char> text, size_t begin, size_t end,
                         const DocumentSettings<char>& settings) {
     // A run of ten or more digits holds four at a position divisible by four: only runs
     // around such four are measured, each once.
-    constexpr size_t kBlock = scan::Block16::kSize;
+    constexpr size_t kBlock = 2 * scan::Block16::kSize;
     size_t measured = begin;  // the runs before this are measured
     size_t i = begin;
     for (; i + kBlock <= end; i += kBlock) {
-        const uint32_t digits = scan::Block16(text.data() + i).Digits();
+        const uint32_t digits =
+            scan::Block16(text.data() + i).Digits() |
+            (scan::Block16(text.data() + i + scan::Block16::kSize).Digits() << 16);
         // Bit 4k: the four digits from 4k on.
-        uint32_t fours = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & 0x1111u;
+        uint32_t fours = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & 0x11111111u;
         for (; fours != 0; fours &= fours - 1) {
             const size_t at = i + static_cast<size_t>(scan::LowestBit(fours));
             if (at >= measured && RunOverflows(text, at, settings, measured)) {
