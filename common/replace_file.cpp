@@ -223,15 +223,19 @@ ReplaceResult RenameWithoutReplacing(const fs::path& from, const fs::path& to, i
     return ReplaceResult::kFailed;
 }
 
+// Puts the new content into the open file `fd`; returns 0 or the first error. An exception
+// closes `fd`, removes the file created for it (when given) and goes on to the caller.
+using Fill = std::function<int(int fd, const fs::path* created)>;
+
 // Writes into the existing `target` as it is: devices, FIFOs and sockets take the output as
 // it comes, and renamed over they would be replaced by a file.
-ReplaceResult WriteThrough(const fs::path& target, const Producer& produce, int& error) {
+ReplaceResult WriteThrough(const fs::path& target, const Fill& fill, int& error) {
     const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         return ReplaceResult::kFailed;
     }
-    error = ProduceInto(fd, produce, nullptr);
+    error = fill(fd, nullptr);
     if (close(fd) != 0 && error == 0) {
         error = errno;
     }
@@ -267,7 +271,7 @@ int CreateTemporary(const fs::path& target, const ReplaceOptions& options, fs::p
     return -1;
 }
 
-ReplaceResult Replace(fs::path target, const Producer& produce, const ReplaceOptions& options,
+ReplaceResult Replace(fs::path target, const Fill& fill, const ReplaceOptions& options,
                       int& error) {
     struct stat status;
     if (lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
@@ -285,7 +289,7 @@ ReplaceResult Replace(fs::path target, const Producer& produce, const ReplaceOpt
     if (exists && options.writeIntoDevices && !S_ISREG(status.st_mode)) {
         if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ||
             options.overwrite) {
-            return WriteThrough(target, produce, error);
+            return WriteThrough(target, fill, error);
         }
         return ReplaceResult::kExists;
     }
@@ -312,7 +316,7 @@ ReplaceResult Replace(fs::path target, const Producer& produce, const ReplaceOpt
             errno = 0;
         }
     }
-    error = ProduceInto(fd, produce, &temp);
+    error = fill(fd, &temp);
     if (error == 0 && options.durable && fsync(fd) != 0) {
         error = errno;
     }
@@ -343,15 +347,44 @@ ReplaceResult WriteReplacing(const fs::path& target, const Producer& produce,
                              const ReplaceOptions& options, SystemError* error) {
 #ifdef _WIN32
     DWORD code = 0;
+    const ReplaceResult result = Replace(target, produce, options, code);
 #else
     int code = 0;
+    const ReplaceResult result = Replace(
+        target,
+        [&produce](int fd, const fs::path* created) { return ProduceInto(fd, produce, created); },
+        options, code);
 #endif
-    const ReplaceResult result = Replace(target, produce, options, code);
     if (error != nullptr) {
         *error = static_cast<SystemError>(code);
     }
     return result;
 }
+
+#ifndef _WIN32
+ReplaceResult WriteReplacingInto(const fs::path& target, const DescriptorProducer& produce,
+                                 const ReplaceOptions& options, SystemError* error) {
+    int code = 0;
+    const ReplaceResult result = Replace(
+        target,
+        [&produce](int fd, const fs::path* created) {
+            try {
+                return produce(fd);
+            } catch (...) {
+                close(fd);
+                if (created != nullptr) {
+                    unlink(created->c_str());
+                }
+                throw;
+            }
+        },
+        options, code);
+    if (error != nullptr) {
+        *error = static_cast<SystemError>(code);
+    }
+    return result;
+}
+#endif
 
 ReplaceResult WriteReplacing(const fs::path& target, std::string_view bytes,
                              const ReplaceOptions& options, SystemError* error) {

@@ -72,6 +72,16 @@ struct ReplaceOptions {
 ReplaceResult WriteReplacing(const std::filesystem::path& target, const Producer& produce,
                              const ReplaceOptions& options, SystemError* error = nullptr);
 
+#ifndef _WIN32
+// Makes the new content by writing into the open file `fd` itself, at any offsets and from
+// any threads until it returns; returns 0 or the error code of a failed write.
+using DescriptorProducer = std::function<int(int fd)>;
+// The same as WriteReplacing with a producer that writes into the file's descriptor.
+ReplaceResult WriteReplacingInto(const std::filesystem::path& target,
+                                 const DescriptorProducer& produce, const ReplaceOptions& options,
+                                 SystemError* error = nullptr);
+#endif
+
 // The same with the whole content at once.
 ReplaceResult WriteReplacing(const std::filesystem::path& target, std::string_view bytes,
                              const ReplaceOptions& options, SystemError* error = nullptr);

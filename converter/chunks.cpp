@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -82,15 +83,8 @@ struct RecordingStops {
     }
 };
 
-// The HTML of the true run is final: with a sink it goes out once there is enough of it.
 template <class Unit>
-void FlushTrueRun(DocumentRun<Unit>& run, PieceSink<Unit>* sink) {
-    HtmlOutput<Unit>& html = run.st.strHTML;
-    if (sink != nullptr && html.size() >= (1u << 20)) {
-        sink->Write(html.view());
-        html.clear();
-    }
-}
+class FinalOutput;
 
 // The stops of the true run going on into a chunk: at each of the chunk's checkpoints it
 // compares; without a match it ends where the chunk after it starts.
@@ -98,12 +92,12 @@ template <class Unit>
 struct ComparingStops {
     const Chunk<Unit>& chunk;
     const Unit* limit;
-    PieceSink<Unit>* sink;
+    FinalOutput<Unit>& output;
     size_t next = 0;
     const Checkpoint<Unit>* met = nullptr;
 
     bool StopAt(DocumentRun<Unit>& run, const Unit* at) {
-        FlushTrueRun(run, sink);
+        output.Flush(run);
         const auto& cps = chunk.checkpoints;
         while (next < cps.size() && cps[next].at < at) {
             ++next;
@@ -154,6 +148,80 @@ class OutputBuffers {
     size_t room_;
     threads::Mutex mutex_;
     std::vector<Text<Unit>> free_;
+};
+
+// HTML that is final, from `skip` on, and goes at `at` in the whole.
+template <class Unit>
+struct PlacedPiece {
+    size_t at;
+    Text<Unit> buffer;
+    size_t skip;
+};
+
+// Where the HTML goes once it is final: into the parts of the result; with a sink, out at
+// once, the run writing on into the same buffer; with a sink that takes pieces at their
+// places, to any thread that writes it (`place`), the run writing on into another buffer.
+template <class Unit>
+class FinalOutput {
+  public:
+    FinalOutput(PieceSink<Unit>* sink, OutputBuffers<Unit>& buffers)
+        : sink_(sink), placed_(dynamic_cast<PlacedSink<Unit>*>(sink)), buffers_(buffers) {}
+
+    bool Placed() const { return placed_ != nullptr; }
+    void SetPlace(std::function<void(PlacedPiece<Unit>&&)> place) { place_ = std::move(place); }
+
+    // The HTML of a run from `skip` on is final.
+    void Take(HtmlOutput<Unit>& html, size_t skip) {
+        if (placed_ != nullptr && html.size() > skip) {
+            Text<Unit> buffer = html.Take();
+            const size_t at = written_;
+            written_ += buffer.size() - skip;
+            place_(PlacedPiece<Unit>{at, std::move(buffer), skip});
+            html.Adopt(buffers_.Get());
+        } else if (placed_ != nullptr) {
+            html.clear();  // nothing to hand out: the run keeps its buffer
+        } else if (sink_ != nullptr) {
+            sink_->Write(html.view().substr(skip));
+            html.clear();
+        } else {
+            parts_.push_back(html.Take());
+            skips_.push_back(skip);
+        }
+    }
+    // The HTML of the true run is final: with a sink it goes out once there is enough of it.
+    void Flush(DocumentRun<Unit>& run) {
+        if (sink_ != nullptr && run.st.strHTML.size() >= (1u << 20)) {
+            Take(run.st.strHTML, 0);
+        }
+    }
+    // Writes a piece at its place and leaves its buffer to later runs.
+    void Write(PlacedPiece<Unit>& piece) {
+        placed_->WriteAt(piece.at, View<Unit>(piece.buffer).substr(piece.skip));
+        buffers_.Put(std::move(piece.buffer));
+    }
+    // The parts joined, without a sink.
+    Text<Unit> Joined() {
+        size_t total = 0;
+        for (size_t k = 0; k < parts_.size(); ++k) {
+            total += parts_[k].size() - skips_[k];
+        }
+        Text<Unit> result;
+        result.reserve(total);
+        for (size_t k = 0; k < parts_.size(); ++k) {
+            result.append(View<Unit>(parts_[k]).substr(skips_[k]));
+            Text<Unit>().swap(parts_[k]);
+        }
+        return result;
+    }
+
+  private:
+    PieceSink<Unit>* sink_;
+    PlacedSink<Unit>* placed_;
+    OutputBuffers<Unit>& buffers_;
+    std::function<void(PlacedPiece<Unit>&&)> place_;
+    size_t written_ = 0;
+    std::vector<Text<Unit>> parts_;  // the result, in order
+    std::vector<size_t> skips_;      // units at the start of each part that are not taken
 };
 
 template <class Unit>
@@ -220,20 +288,35 @@ void PlaceChunks(const DocumentPieces<Unit>& doc, const DocumentLines<Unit>& lin
 // the thread that waits for them: a thread waiting for a chunk that is not done converts the
 // next one nobody has started, so every thread converts and the chunk waited for is never
 // left unstarted. With a window, no chunk more than that many after the one waited for is
-// started, which bounds the HTML held by chunks that ran ahead.
+// started, which bounds the HTML held by chunks that ran ahead. Pieces of final HTML handed
+// in are written by whichever thread is free first, before any chunk is started.
+// The HTML waiting to be written, at most (and one piece more).
+constexpr size_t kQueuedOutput = 8u << 20;
+
 template <class Unit, class Work>
 class ChunkWorkers {
   public:
+    // With `placed`, pieces of final HTML come to be written.
     ChunkWorkers(std::vector<std::unique_ptr<Chunk<Unit>>>& chunks, unsigned threads, size_t window,
-                 Work work)
-        : window_(window), chunks_(chunks), work_(work) {
-        const size_t n = std::min<size_t>(threads > 1 ? threads - 1 : 0, chunks.size() - 1);
-        for (size_t t = 0; t < n; ++t) {
-            try {
+                 Work work, FinalOutput<Unit>& output, bool placed)
+        : window_(window), chunks_(chunks), work_(work), output_(output) {
+        size_t n = std::min<size_t>(threads > 1 ? threads - 1 : 0, chunks.size() - 1);
+        // The writer is one of the threads where there are three or more.
+        const bool writer = placed && n > 0;
+        if (writer && n > 1 && n == threads - 1) {
+            --n;
+        }
+        try {
+            for (size_t t = 0; t < n; ++t) {
                 threads_.push_back(std::make_unique<threads::Thread>([this] { Loop(); }));
-            } catch (const std::system_error&) {
-                break;  // the threads started share the chunks; without any, Wait does them
             }
+            if (writer) {
+                SetWriter(true);
+                threads_.push_back(std::make_unique<threads::Thread>([this] { WriterLoop(); }));
+            }
+        } catch (const std::system_error&) {
+            // The threads started share the work; without any, Wait and WriteAll do it.
+            SetWriter(false);
         }
     }
     ~ChunkWorkers() {
@@ -241,56 +324,127 @@ class ChunkWorkers {
             threads::Lock lock(mutex_);
             stopping_ = true;
         }
-        changed_.NotifyAll();
+        forWorkers_.NotifyAll();
+        forWriter_.NotifyAll();
         threads_.clear();
     }
-    // Returns once chunk i is done, converting other chunks here meanwhile.
+    // Returns once chunk i is done, converting other chunks and writing pieces here meanwhile.
     void Wait(size_t i) {
         threads::Lock lock(mutex_);
         if (waitedFor_ != i) {
             waitedFor_ = i;
-            changed_.NotifyAll();  // the window moved on
+            forWorkers_.NotifyAll();  // the window moved on
         }
         while (!chunks_[i]->done) {
-            if (Startable()) {
-                RunNext();
+            if (!RunSomething()) {
+                forMerge_.WaitUntil(lock, [&] { return chunks_[i]->done || HasWork(); });
+            }
+        }
+    }
+    // A piece to write. When the writer lags behind, waits until it has caught up, so that
+    // the HTML waiting to be written stays within a few megabytes.
+    void Place(PlacedPiece<Unit>&& piece) {
+        threads::Lock lock(mutex_);
+        queued_ += piece.buffer.size() - piece.skip;
+        pieces_.push_back(std::move(piece));
+        (writer_ ? forWriter_ : forWorkers_).NotifyAll();
+        forMerge_.WaitUntil(lock, [&] { return !writer_ || queued_ <= kQueuedOutput; });
+    }
+    // Returns once every piece handed in is written.
+    void WriteAll() {
+        threads::Lock lock(mutex_);
+        while (!pieces_.empty() || writing_ > 0) {
+            if (Writable()) {
+                WriteFirst();
             } else {
-                changed_.WaitUntil(lock, [&] { return chunks_[i]->done || Startable(); });
+                forMerge_.WaitUntil(
+                    lock, [&] { return Writable() || (pieces_.empty() && writing_ == 0); });
             }
         }
     }
 
   private:
+    void SetWriter(bool writer) {
+        threads::Lock lock(mutex_);
+        writer_ = writer;
+    }
     // Under the lock.
     bool Startable() const { return next_ < chunks_.size() && next_ <= waitedFor_ + window_; }
-    // Under the lock: takes the next chunk and converts it without the lock.
-    void RunNext() {
+    // One piece is written at a time, by a thread of its own where there is one: a file
+    // system takes the writes into one file one after the other anyway (writers at once only
+    // wait for each other), and so the other threads only convert.
+    bool Writable() const { return !writer_ && !pieces_.empty() && writing_ == 0; }
+    bool HasWork() const { return Writable() || Startable(); }
+    // Under the lock: writes the first piece waiting without the lock.
+    void WriteFirst() {
+        PlacedPiece<Unit> piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        queued_ -= piece.buffer.size() - piece.skip;
+        ++writing_;
+        mutex_.unlock();
+        output_.Write(piece);
+        mutex_.lock();
+        --writing_;
+        forMerge_.NotifyAll();
+        if (Writable()) {
+            forWorkers_.NotifyAll();
+        }
+    }
+    // Under the lock: writes the first piece waiting or else converts the next chunk, without
+    // the lock; false when there is nothing to do.
+    bool RunSomething() {
+        if (Writable()) {
+            WriteFirst();
+            return true;
+        }
+        if (!Startable()) {
+            return false;
+        }
         const size_t i = next_++;
         mutex_.unlock();
         work_(i);
         mutex_.lock();
         chunks_[i]->done = true;
-        changed_.NotifyAll();
+        forMerge_.NotifyAll();
+        return true;
+    }
+    void WriterLoop() {
+        threads::Lock lock(mutex_);
+        for (;;) {
+            forWriter_.WaitUntil(lock, [&] { return stopping_ || !pieces_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            WriteFirst();
+        }
     }
     void Loop() {
         threads::Lock lock(mutex_);
         for (;;) {
-            changed_.WaitUntil(lock,
-                               [&] { return stopping_ || Startable() || next_ >= chunks_.size(); });
-            if (stopping_ || next_ >= chunks_.size()) {
+            forWorkers_.WaitUntil(lock, [&] { return stopping_ || HasWork(); });
+            if (stopping_) {
                 return;
             }
-            RunNext();
+            RunSomething();
         }
     }
     size_t next_ = 1;
     size_t waitedFor_ = 1;
     bool stopping_ = false;
+    size_t writing_ = 0;
+    bool writer_ = false;  // a thread of its own writes the pieces
+    size_t queued_ = 0;    // units of the pieces waiting
+    std::deque<PlacedPiece<Unit>> pieces_;
     size_t window_;
     threads::Mutex mutex_;
-    threads::ConditionVariable changed_;
+    // Each waits for what its waiters can do: a chunk done or a piece written for the thread
+    // that merges, work for the converting threads, pieces for the writer.
+    threads::ConditionVariable forMerge_;
+    threads::ConditionVariable forWorkers_;
+    threads::ConditionVariable forWriter_;
     std::vector<std::unique_ptr<Chunk<Unit>>>& chunks_;
     Work work_;
+    FinalOutput<Unit>& output_;
     // Declared after what the threads use, so that they end first.
     std::vector<std::unique_ptr<threads::Thread>> threads_;
 };
@@ -348,19 +502,7 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
     // The first chunk is the true run; it stops where the second one starts.
     DocumentRun<Unit> first(settings, whole);
     first.st.strHTML.Adopt(buffers.Get());
-    std::vector<Text<Unit>> parts;  // the result, in order
-    std::vector<size_t> skips;      // units at the start of each part that are not taken
-    // The HTML of a run from `skip` on is final: with a sink it goes out at once, and the run
-    // writes on into the same buffer.
-    auto take = [&](HtmlOutput<Unit>& html, size_t skip) {
-        if (sink != nullptr) {
-            sink->Write(html.view().substr(skip));
-            html.clear();
-            return;
-        }
-        parts.push_back(html.Take());
-        skips.push_back(skip);
-    };
+    FinalOutput<Unit> output(sink, buffers);
     // A run that is no longer needed leaves its buffer to the chunks that start later.
     auto retire = [&](std::unique_ptr<DocumentRun<Unit>>& run) {
         buffers.Put(run->st.strHTML.Take());
@@ -379,15 +521,17 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
     }
     {
         auto work = [&](size_t i) { RunChunk(settings, pieces, *chunks[i], buffers); };
-        ChunkWorkers<Unit, decltype(work)> workers(chunks, threads, window, work);
+        ChunkWorkers<Unit, decltype(work)> workers(chunks, threads, window, work, output,
+                                                   output.Placed());
+        output.SetPlace([&workers](PlacedPiece<Unit>&& piece) { workers.Place(std::move(piece)); });
         struct {
             const Unit* limit;
-            PieceSink<Unit>* sink;
+            FinalOutput<Unit>& output;
             bool StopAt(DocumentRun<Unit>& run, const Unit* at) {
-                FlushTrueRun(run, sink);
+                output.Flush(run);
                 return limit != nullptr && at >= limit;
             }
-        } firstStops{chunks[0]->stopAt, sink};
+        } firstStops{chunks[0]->stopAt, output};
         DocumentRun<Unit>* truth = &first;
         size_t truthChunk = 0;  // the chunk whose run is the true run; 0 for `first`
         RunLines(first, firstStops);
@@ -395,8 +539,9 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
             workers.Wait(i);
             Chunk<Unit>& chunk = *chunks[i];
             // The true run goes on from here with output of its own.
-            take(truth->st.strHTML, 0);
-            ComparingStops<Unit> stops{chunk, i + 1 < chunks.size() ? chunk.stopAt : nullptr, sink};
+            output.Take(truth->st.strHTML, 0);
+            ComparingStops<Unit> stops{chunk, i + 1 < chunks.size() ? chunk.stopAt : nullptr,
+                                       output};
             RunLines(*truth, stops);
             const size_t metAt = stops.met != nullptr ? stops.met->outputLength : 0;
             // Passed, the chunk's places to meet are done with.
@@ -411,8 +556,8 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
             if (chunk.error) {
                 std::rethrow_exception(chunk.error);  // the true run would meet it too
             }
-            take(truth->st.strHTML, 0);
-            take(chunk.run->st.strHTML, metAt);
+            output.Take(truth->st.strHTML, 0);
+            output.Take(chunk.run->st.strHTML, metAt);
             if (truthChunk > 0) {
                 retire(chunks[truthChunk]->run);
             } else {
@@ -423,30 +568,21 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
         }
         // A last chunk that stopped at its limit of output leaves the rest to the true run.
         struct {
-            PieceSink<Unit>* sink;
+            FinalOutput<Unit>& output;
             bool StopAt(DocumentRun<Unit>& run, const Unit*) {
-                FlushTrueRun(run, sink);
+                output.Flush(run);
                 return false;
             }
-        } restStops{sink};
+        } restStops{output};
         RunLines(*truth, restStops);
         // The end of the document: breaks that no text follows leave no trace, the codes still
         // open are closed.
         ConversionState<Unit>& st = truth->st;
         AppendAllClosingTags(st, st.strHTML);
-        take(st.strHTML, 0);
+        output.Take(st.strHTML, 0);
+        workers.WriteAll();
     }
-    size_t total = 0;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        total += parts[k].size() - skips[k];
-    }
-    Text<Unit> result;
-    result.reserve(total);
-    for (size_t k = 0; k < parts.size(); ++k) {
-        result.append(View<Unit>(parts[k]).substr(skips[k]));
-        Text<Unit>().swap(parts[k]);
-    }
-    return result;
+    return output.Joined();
 }
 
 template Text<char> ConvertInChunks(const DocumentSettings<char>&, const DocumentPieces<char>&,

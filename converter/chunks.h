@@ -31,6 +31,18 @@ void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t)>
 template <class Unit>
 using PieceSink = BasicSink<Unit>;
 
+// A sink that takes the pieces of chunks at their places instead: each at its offset in the
+// whole HTML (in units), in any order, from any of the converting threads and several at
+// once. What does not come from chunks still goes to Write, in order.
+template <class Unit>
+class PlacedSink : public PieceSink<Unit> {
+  public:
+    virtual void WriteAt(size_t offset, View<Unit> piece) = 0;
+
+  protected:
+    ~PlacedSink() = default;
+};
+
 // The HTML of the prepared document, converted on up to `threads` threads. Each chunk after
 // the first starts at a paragraph ("\pard") from a fresh state while the chunks before it
 // run; then, in order, the true state at the end of a chunk runs on into the next one until

@@ -222,6 +222,11 @@ void ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& opti
 
 namespace converter {
 
+void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, Sink& sink,
+                      const ConversionControl& control) {
+    ConvertStreamed(rtf_bytes, SettingsOf<char>(options, control), ThreadsOf(options), sink);
+}
+
 std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions,
                           const ConversionControl& control) {
     return Convert<char16_t>(

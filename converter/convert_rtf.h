@@ -32,6 +32,11 @@ std::string ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& opti
 std::string ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOptions& options,
                                      const ConversionControl& control);
 
+// The streamed form (ConvertRtfToHtml with a sink) under `control`. A sink that places pieces
+// (PlacedSink) takes those of chunks at their places.
+void ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options, Sink& sink,
+                      const ConversionControl& control);
+
 // Whether the streamed form (ConvertRtfToHtml with a sink) converts `rtf_bytes` whole before
 // it hands anything out: true for every document whose conversion raises an error (and for a
 // few others).

@@ -12,6 +12,7 @@
 #ifndef PLENQ_CONVERTER_H
 #define PLENQ_CONVERTER_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,30 @@ PLENQ_API void ConvertRtfToHtmlFromUtf8(std::string_view rtf_utf8, const HtmlOpt
 // UTF-16 text in and out, the way the automation server's RTF_TO_HTML takes it.
 // `strOptions` is the legacy options string. The document is read where it is, never copied.
 PLENQ_API std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOptions);
+
+// The HTML written into a file, without holding it whole: converted like ConvertRtfToHtml
+// (ConvertRtfToHtmlFromUtf8) and written into the open file descriptor `fd` (on Windows one of
+// the C runtime's, opened in binary mode) from its current offset on, leaving the offset after
+// the HTML. Into a regular file the pieces of a large document are written by the converting
+// threads at once, each at its place as soon as it is final; into other files (pipes,
+// terminals, devices) in order. Returns the number of bytes written. Raises RunTimeError as
+// the conversion does, and std::system_error when writing fails. A document whose conversion
+// fails with RunTimeError writes nothing; a conversion stopped otherwise (an error writing,
+// no memory) may leave part of the HTML: write into a temporary file, as the forms with a
+// path do.
+PLENQ_API uint64_t ConvertRtfToHtmlFile(std::string_view rtf_bytes, const HtmlOptions& options,
+                                        int fd);
+PLENQ_API uint64_t ConvertRtfToHtmlFromUtf8File(std::string_view rtf_utf8,
+                                                const HtmlOptions& options, int fd);
+// The same into the file `path` (UTF-8): the HTML goes into a new temporary file in the same
+// folder, renamed to `path` (replacing a file of that name; through a symbolic link, the file
+// it names) once all of it is written. When anything fails the temporary file is removed and
+// `path` is left as it was; a failure to write raises std::system_error.
+PLENQ_API uint64_t ConvertRtfToHtmlFile(std::string_view rtf_bytes, const HtmlOptions& options,
+                                        const std::string& path);
+PLENQ_API uint64_t ConvertRtfToHtmlFromUtf8File(std::string_view rtf_utf8,
+                                                const HtmlOptions& options,
+                                                const std::string& path);
 
 }  // namespace plenq
 
