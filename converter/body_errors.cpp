@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "common/scan_block.h"
@@ -89,12 +90,12 @@ bool RangeMayRaiseError(View<char> text, size_t begin, size_t end,
     size_t i = begin;
     for (; i + kBlock <= end; i += kBlock) {
         const uint32_t digits =
-            scan::Block16(text.data() + i).Digits() |
-            (scan::Block16(text.data() + i + scan::Block16::kSize).Digits() << 16);
+            scan::ClassifyAscii16(text.data() + i).digits |
+            (scan::ClassifyAscii16(text.data() + i + scan::Block16::kSize).digits << 16);
         // Bit 4k: the four digits from 4k on.
         uint32_t fours = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & 0x11111111u;
         for (; fours != 0; fours &= fours - 1) {
-            const size_t at = i + static_cast<size_t>(scan::LowestBit(fours));
+            const size_t at = i + static_cast<size_t>(std::countr_zero(fours));
             if (at >= measured && RunOverflows(text, at, settings, measured)) {
                 return true;
             }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -194,7 +195,7 @@ inline char* WriteSource(char* d, const char* s, size_t n, bool escape, bool quo
             i += scan::Block16::kSize;
             continue;
         }
-        const size_t k = static_cast<size_t>(scan::LowestBit(special));
+        const size_t k = static_cast<size_t>(std::countr_zero(special));
         d += k;
         i += k;
         d = WriteSourceByte(d, static_cast<unsigned char>(s[i]), limit);

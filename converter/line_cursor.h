@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -319,20 +320,20 @@ inline size_t ControlWordLengthInPlace(const char* p, size_t n, uint8_t* letters
     if (n < 1 + kBlock) {
         return ControlWordLength(n, at, letters);
     }
-    const uint32_t letterMask = scan::Block16(p + 1).Letters();
+    const uint32_t letterMask = scan::ClassifyAscii16(p + 1).letters;
     if (letterMask == 0xFFFF || (letterMask & 1u) == 0) {
         return ControlWordLength(n, at, letters);  // sixteen letters or more, or a symbol
     }
-    size_t j = 1 + static_cast<size_t>(scan::LowestBit(~letterMask));
+    size_t j = 1 + static_cast<size_t>(std::countr_zero(~letterMask));
     *letters = static_cast<uint8_t>(j - 1);
     const auto digit = [&](size_t i) { return i < n && p[i] >= '0' && p[i] <= '9'; };
     if (j + 1 < n && (p[j] == '-' || p[j] == '+') && digit(j + 1)) {
         ++j;
     }
     if (j + kBlock <= n) {
-        const uint32_t digits = scan::Block16(p + j).Digits();
+        const uint32_t digits = scan::ClassifyAscii16(p + j).digits;
         if (digits != 0xFFFF) {
-            j += static_cast<size_t>(scan::LowestBit(~digits));
+            j += static_cast<size_t>(std::countr_zero(~digits));
         } else {
             for (j += kBlock; digit(j); ++j) {
             }
@@ -370,7 +371,7 @@ inline size_t FindTextRunEnd(const Unit* p, size_t i, size_t end) {
             }
             const scan::Block16 b(s + i);
             if (const uint32_t m = b.Equal('\\') | b.Equal('{') | b.Equal('}'); m != 0) {
-                return i + static_cast<size_t>(scan::LowestBit(m));
+                return i + static_cast<size_t>(std::countr_zero(m));
             }
         }
         if (i < end && end - start >= scan::Block16::kSize) {
@@ -378,7 +379,7 @@ inline size_t FindTextRunEnd(const Unit* p, size_t i, size_t end) {
             const size_t last = end - scan::Block16::kSize;
             const scan::Block16 b(s + last);
             const uint32_t m = b.Equal('\\') | b.Equal('{') | b.Equal('}');
-            return m != 0 ? last + static_cast<size_t>(scan::LowestBit(m)) : end;
+            return m != 0 ? last + static_cast<size_t>(std::countr_zero(m)) : end;
         }
     }
     for (; i < end; ++i) {
