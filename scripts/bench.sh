@@ -11,6 +11,8 @@
 #                                not at all above 100 MB (unrtf needs minutes there) and pandoc
 #                                not above 10 MB
 #   scripts/bench.sh --no-pathological   no linearity table
+#   scripts/bench.sh --profile   also where the time of html goes on the 50 MB document, on one
+#                                thread and on every core to a file (perf record, cpu-clock)
 # Figures come from bench/run_measured (fork, exec, wait4): wall, user and system time, peak
 # resident memory and page faults of the process alone. MB are 2^20 bytes.
 # Needs: cmake, ninja or make, g++, catdoc, unrtf (scripts/setup.sh --bench); taskset for the
@@ -22,11 +24,13 @@ runs=5
 peer_runs=3
 pathological=1
 huge=0
+profile=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --huge) huge=1 ;;
     --runs) runs="$2"; shift ;;
     --no-pathological) pathological=0 ;;
+    --profile) profile=1 ;;
     *) echo "bench.sh: unknown option $1" >&2; exit 1 ;;
   esac
   shift
@@ -271,6 +275,26 @@ if [ "$huge" = 1 ]; then
     'BEGIN { print (a / ba) / (b / bb) }')" "<=" 1.2 x
 fi
 echo "   load average $(cut -d ' ' -f 1-3 /proc/loadavg) at the end"
+
+if [ "$profile" = 1 ]; then
+  if command -v perf >/dev/null; then
+    "$make_rtf" word $(( 50 * 1048576 )) >"$work/word-50.rtf"
+    for j in 1 "$cores"; do
+      echo
+      echo "== Where the time goes: html -j $j -o FILE on the 50 MB document (perf, cpu-clock)"
+      perf record -q -e cpu-clock -F 2999 -o "$work/perf.data" -- \
+        "$tool" html -j "$j" -o "$work/out.html" "$work/word-50.rtf" 2>/dev/null
+      perf report -i "$work/perf.data" --no-children --sort dso,symbol --stdio 2>/dev/null |
+        grep -E '^ +[0-9.]+%' >"$work/profile" || true
+      head -n 20 "$work/profile" | cut -c 1-120 | sed 's/ *$//'
+      awk '$3 == "[k]" { k += $1 } END { printf "    in the kernel altogether: %.1f%%\n", k }' "$work/profile"
+      rm -f "$work/out.html" "$work/perf.data"
+    done
+    rm -f "$work/word-50.rtf"
+  else
+    echo "bench.sh: perf is missing, no profile (apt-get install linux-perf)" >&2
+  fi
+fi
 
 [ "$pathological" = 1 ] || exit 0
 measure_best() {  # best of 3 wall times, as in the linearity table
