@@ -2,6 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <plenq/converter.h>
 #include <plenq/html5.h>
@@ -101,17 +106,35 @@ class HtmlWriter final : public Sink {
 
 }  // namespace
 
-void ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& settings,
-                         unsigned threads, const std::function<bool(std::string_view)>& write) {
+HtmlInFile ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& settings,
+                               unsigned threads, const std::function<bool(std::string_view)>& write,
+                               int fd) {
     bytes = WithoutUtf8Mark(bytes, settings);
     HtmlOptions options = ParseHtmlOptions(settings.options);
     options.threads = threads;
+    HtmlInFile inFile;
+#ifndef _WIN32
+    if (fd >= 0) {
+        write(std::string_view());
+        inFile.bytes = settings.encoding == InputEncoding::kUtf8
+                           ? ConvertRtfToHtmlFromUtf8File(bytes, options, fd)
+                           : ConvertRtfToHtmlFile(bytes, options, fd);
+        const off_t end = lseek(fd, 0, SEEK_CUR);
+        if (inFile.bytes > 0 && (end <= 0 || pread(fd, &inFile.last, 1, end - 1) != 1)) {
+            throw std::system_error(errno, std::generic_category(), "cannot read the HTML back");
+        }
+        return inFile;
+    }
+#else
+    static_cast<void>(fd);
+#endif
     HtmlWriter writer(write);
     if (settings.encoding == InputEncoding::kUtf8) {
         ConvertRtfToHtmlFromUtf8(bytes, options, writer);
     } else {
         ConvertRtfToHtml(bytes, options, writer);
     }
+    return inFile;
 }
 
 void ConvertDocumentHtml5(std::string_view bytes, const ConversionSettings& settings,

@@ -1,6 +1,7 @@
 // One document through the html or text conversion, as the tool's options ask for it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,9 +38,18 @@ struct ConversionSettings {
 
 // The HTML fragment of a document (settings.target is kHtml; see PageStart) as UTF-8, handed
 // to `write` in pieces as they become final, on at most `threads` threads. Raises RunTimeError
-// as the conversion does, and then before anything has been handed to `write`.
-void ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& settings,
-                         unsigned threads, const std::function<bool(std::string_view)>& write);
+// as the conversion does, and then before anything has been handed to `write`. With `fd`, the
+// descriptor of the regular file that `write` writes into, the HTML goes straight into the
+// file instead, written by several threads at its places, after an empty piece handed to
+// `write` (for what comes before it): the bytes written there and the last of them are
+// returned (std::system_error when writing fails).
+struct HtmlInFile {
+    uint64_t bytes = 0;
+    char last = '\0';
+};
+HtmlInFile ConvertDocumentHtml(std::string_view bytes, const ConversionSettings& settings,
+                               unsigned threads, const std::function<bool(std::string_view)>& write,
+                               int fd = -1);
 
 // The HTML5 of a document (settings.target is kHtml5) handed to `write` as it is made: a
 // fragment in pieces, a page (titled `title` when the document has no title) at the end.

@@ -373,6 +373,12 @@ WriteResult WriteFileReplacing(const std::string& target,
 
 WriteResult WriteFileReplacing(const std::string& target, const Producer& produce, bool replace,
                                std::string& reason) {
+    return WriteFileReplacingInto(
+        target, [&produce](const PieceWriter& write, int) { produce(write); }, replace, reason);
+}
+
+WriteResult WriteFileReplacingInto(const std::string& target, const FileProducer& produce,
+                                   bool replace, std::string& reason) {
     const fs::path targetPath = PathFromUtf8(target);
     TempRegistration registration;
     files::ReplaceOptions options;
@@ -383,7 +389,41 @@ WriteResult WriteFileReplacing(const std::string& target, const Producer& produc
     options.temporaryName = TemporaryName;
     options.watch = &registration;
     files::SystemError error = 0;
-    switch (files::WriteReplacing(targetPath, produce, options, &error)) {
+#ifdef _WIN32
+    const files::ReplaceResult result = files::WriteReplacing(
+        targetPath, [&produce](const PieceWriter& write) { produce(write, -1); }, options, &error);
+#else
+    const files::ReplaceResult result = files::WriteReplacingInto(
+        targetPath,
+        [&produce](int fd) {
+            int failure = 0;
+            const PieceWriter write = [&](std::string_view piece) {
+                while (failure == 0 && !piece.empty()) {
+                    const ssize_t n = ::write(fd, piece.data(), piece.size());
+                    if (n < 0 && errno == EINTR) {
+                        continue;
+                    }
+                    if (n <= 0) {
+                        failure = n < 0 ? errno : EIO;
+                        break;
+                    }
+                    piece.remove_prefix(static_cast<size_t>(n));
+                }
+                return failure == 0;
+            };
+            struct stat status;
+            const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+            try {
+                produce(write, regular ? fd : -1);
+            } catch (const std::system_error& e) {
+                // Writing at the descriptor failed.
+                failure = e.code().value() != 0 ? e.code().value() : EIO;
+            }
+            return failure;
+        },
+        options, &error);
+#endif
+    switch (result) {
         case files::ReplaceResult::kReplaced:
             return WriteResult::kWritten;
         case files::ReplaceResult::kExists:

@@ -68,6 +68,14 @@ WriteResult WriteFileReplacing(const std::string& target,
 WriteResult WriteFileReplacing(const std::string& target, const Producer& produce, bool replace,
                                std::string& reason);
 
+// A result that may also write into the output file itself: `fd` is the descriptor of the
+// regular file that `write` writes into (POSIX), or -1 where the pieces go only through `write`.
+// What the producer writes at the descriptor's offset must leave the offset after it.
+using FileProducer = std::function<void(const PieceWriter& write, int fd)>;
+// WriteFileReplacing with such a producer.
+WriteResult WriteFileReplacingInto(const std::string& target, const FileProducer& produce,
+                                   bool replace, std::string& reason);
+
 // Writes the pieces to standard output (binary on Windows) and flushes it. On failure
 // `reason`, when given, says why.
 bool WriteStandardOutput(std::initializer_list<std::string_view> pieces,

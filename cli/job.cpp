@@ -166,7 +166,7 @@ void ConvertAndWrite(const Job& job, const JobSettings& settings, JobRecord& rec
         start = PageStart(job.title);
         end = PageEnd();
     }
-    const Producer produce = [&](const PieceWriter& write) {
+    const FileProducer produce = [&](const PieceWriter& write, int fd) {
         bool started = false;
         bool ok = true;
         char last = '\0';    // the last byte of the result so far
@@ -193,7 +193,13 @@ void ConvertAndWrite(const Job& job, const JobSettings& settings, JobRecord& rec
         } else if (target == Target::kHtml5) {
             ConvertDocumentHtml5(bytes.view(), conversion, job.title, job.output, writeAfterStart);
         } else {
-            ConvertDocumentHtml(bytes.view(), conversion, job.threads, writeAfterStart);
+            // Into a file the HTML goes straight from the converting threads.
+            const HtmlInFile inFile =
+                ConvertDocumentHtml(bytes.view(), conversion, job.threads, writeAfterStart, fd);
+            record.bytesOut += inFile.bytes;
+            if (inFile.bytes > 0) {
+                last = inFile.last;
+            }
         }
         // A result that is not empty ends with a line end, as text files do; the mail
         // commands' results are exact bytes.
@@ -203,7 +209,8 @@ void ConvertAndWrite(const Job& job, const JobSettings& settings, JobRecord& rec
         writeAfterStart(end);
     };
     if (output.empty()) {
-        if (!WriteStandardOutput(produce, &reason)) {
+        if (!WriteStandardOutput([&produce](const PieceWriter& write) { produce(write, -1); },
+                                 &reason)) {
             const std::string text = StandardOutputFailure(reason);
             return fail(JobStatus::kNotWritten, text, "plenq-zorvik: " + text + "\n");
         }
@@ -221,7 +228,7 @@ void ConvertAndWrite(const Job& job, const JobSettings& settings, JobRecord& rec
     }
     const bool replace =
         existing == ExistingOutput::kReplace || existing == ExistingOutput::kUpdate;
-    switch (WriteFileReplacing(output, produce, replace, reason)) {
+    switch (WriteFileReplacingInto(output, produce, replace, reason)) {
         case WriteResult::kWritten:
             record.status = JobStatus::kConverted;
             WriteAttached(bytes.view(), conversion, output, replace, fail);

@@ -258,7 +258,8 @@ int CreateTemporary(const fs::path& target, const ReplaceOptions& options, fs::p
             interrupted = true;
             return -1;
         }
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Open for reading too: a producer writing at the descriptor may read back what it wrote.
+        const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         const int error = errno;
         if (options.watch != nullptr) {
             options.watch->EndCreate(fd >= 0);

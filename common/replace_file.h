@@ -74,7 +74,8 @@ ReplaceResult WriteReplacing(const std::filesystem::path& target, const Producer
 
 #ifndef _WIN32
 // Makes the new content by writing into the open file `fd` itself, at any offsets and from
-// any threads until it returns; returns 0 or the error code of a failed write.
+// any threads until it returns (a temporary file is open for reading too); returns 0 or the
+// error code of a failed write.
 using DescriptorProducer = std::function<int(int fd)>;
 // The same as WriteReplacing with a producer that writes into the file's descriptor.
 ReplaceResult WriteReplacingInto(const std::filesystem::path& target,
