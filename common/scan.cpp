@@ -6,8 +6,9 @@
 #include "common/scan_table.h"
 
 // glibc has already asked the processor what it can do: asking it again costs a series of
-// CPUID instructions at every start of a program (slow in a virtual machine).
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && \
+// CPUID instructions at every start of a program (slow in a virtual machine). The header is
+// written for C (it uses _Bool), which clang's C++ does not take.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && !defined(__clang__) && \
     __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define PLENQ_GLIBC_CPU_FEATURES 1
