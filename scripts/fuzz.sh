@@ -23,7 +23,11 @@ if command -v ninja >/dev/null; then gen=(-G Ninja); fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLENQ_BUILD_FUZZ=ON -DPLENQ_BUILD_TESTS=OFF -DPLENQ_BUILD_CLI=OFF -DPLENQ_BUILD_PYTHON=OFF \
   -DPLENQ_INSTALL=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" >/dev/null
+if ! cmake --build build-fuzz -j"$(nproc)" >build-fuzz/build.log 2>&1; then
+  grep -E -A3 'error|Error' build-fuzz/build.log | head -40 >&2
+  echo "fuzz.sh: the fuzz build failed (build-fuzz/build.log)" >&2
+  exit 1
+fi
 
 # program  dictionary  longest input  seeds
 programs=(
