@@ -184,6 +184,16 @@ inline AsciiClasses ClassifyEight(uint64_t eight) {
     const uint64_t digits = (t - EachByte('0')) & ~(t - EachByte(':')) & ~eight;
     return {GatherHighBits(letters), GatherHighBits(digits)};
 }
+// ClassifyAscii16 without vector instructions.
+inline AsciiClasses ClassifySixteen(const char* p) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    const AsciiClasses lo = ClassifyEight(a);
+    const AsciiClasses hi = ClassifyEight(b);
+    return {lo.letters | hi.letters << 8, lo.digits | hi.digits << 8};
+}
 }  // namespace detail
 
 // The classes of the 16 bytes at `p`, all of which must be readable.
@@ -200,13 +210,7 @@ inline AsciiClasses ClassifyAscii16(const char* p) {
     return {static_cast<uint32_t>(_mm_movemask_epi8(letters)),
             static_cast<uint32_t>(_mm_movemask_epi8(digits))};
 #else
-    uint64_t a;
-    uint64_t b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    const AsciiClasses lo = detail::ClassifyEight(a);
-    const AsciiClasses hi = detail::ClassifyEight(b);
-    return {lo.letters | hi.letters << 8, lo.digits | hi.digits << 8};
+    return detail::ClassifySixteen(p);
 #endif
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -169,12 +168,7 @@ inline size_t CheckAsciiClasses(const Report& fail) {
             }
             const AsciiClasses classes = ClassifyAscii16(bytes);
             // The portable form, which builds without SSE2 use.
-            uint64_t low;
-            uint64_t high;
-            std::memcpy(&low, bytes, 8);
-            std::memcpy(&high, bytes + 8, 8);
-            const AsciiClasses a = detail::ClassifyEight(low);
-            const AsciiClasses b = detail::ClassifyEight(high);
+            const AsciiClasses portable = detail::ClassifySixteen(bytes);
             uint32_t letters = 0;
             uint32_t digits = 0;
             for (int k = 0; k < 16; ++k) {
@@ -184,7 +178,7 @@ inline size_t CheckAsciiClasses(const Report& fail) {
             }
             ++checks;
             if (classes.letters != letters || classes.digits != digits ||
-                (a.letters | b.letters << 8) != letters || (a.digits | b.digits << 8) != digits) {
+                portable.letters != letters || portable.digits != digits) {
                 fail("ClassifyAscii16: byte " + std::to_string(value) + " at " +
                      std::to_string(at));
             }
