@@ -151,7 +151,7 @@ class LongCodeList {
     std::vector<uint32_t> pending_;
     // Per tag, how many of byTag_ (from the front) may still hold a code that is not killed:
     // the codes beyond are known to be killed. Valid while liveCursorValid_ is set; statuses
-    // between list changes only move towards "K", which keeps it valid.
+    // between list changes only move towards kKilled, which keeps it valid.
     size_t liveCursor_[kCodeTagCount] = {};
     bool liveCursorValid_[kCodeTagCount] = {};
     int32_t counts_[kCodeTagCount * kStatusCount] = {};
@@ -231,7 +231,7 @@ class CodeList {
         }
         PushLong(tag, begTag, status);
     }
-    // Removes the codes whose status is "K" or empty.
+    // Removes the killed codes and the empty slots.
     void RemoveKilled();
 
     int32_t CountOf(CodeTag tag) const {
@@ -317,8 +317,8 @@ class CodeList {
     // calls f(tag, opening tag), innermost first.
     template <typename F>
     void ForEachInnermostLiveBelow(int32_t below, F&& f);
-    // Writes (through write(opening tag)) and opens every code whose status is "P" or "PG" among
-    // the indexes below `below`, outermost first.
+    // Writes (through write(opening tag)) and opens every pending code (kPending or
+    // kPendingStructural) among the indexes below `below`, outermost first.
     template <typename Write>
     void OpenPendingBelow(int32_t below, Write&& write);
 
