@@ -49,7 +49,9 @@ bool Scheduled(size_t i) {
 
 template <class Unit>
 bool IsParagraphReset(View<Unit> rest) {
-    return rest.size() >= 5 && Is(rest.substr(0, 5), "\\pard") &&
+    // Most words are not control words: one unit tells.
+    return rest.size() >= 5 && rest[0] == Unit('\\') && rest[1] == Unit('p') &&
+           Is(rest.substr(0, 5), "\\pard") &&
            (rest.size() == 5 || !((Code(rest[5]) >= 'a' && Code(rest[5]) <= 'z') ||
                                   (Code(rest[5]) >= 'A' && Code(rest[5]) <= 'Z')));
 }
@@ -63,6 +65,7 @@ struct RecordingStops {
     size_t resets = 0;
     bool lineStarted = false;
 
+    // Asked before every word: the common answer takes a few tests, in line.
     bool StopAt(DocumentRun<Unit>& run, const Unit* at) {
         if ((chunk.stopAt != nullptr && at >= chunk.stopAt) ||
             run.st.strHTML.size() > chunk.outputLimit) {
@@ -75,11 +78,15 @@ struct RecordingStops {
                                              Scheduled(resets++)
                                        : Scheduled(lineStarts++);
         if (record) {
-            chunk.checkpoints.push_back(Checkpoint<Unit>{at, run.inLine, run.lines.Position(),
-                                                         run.lines.End(), run.st.strHTML.size(),
-                                                         SnapshotOf<Unit>(run.st)});
+            Record(run, at);
         }
         return false;
+    }
+
+    [[gnu::noinline]] void Record(DocumentRun<Unit>& run, const Unit* at) {
+        chunk.checkpoints.push_back(Checkpoint<Unit>{at, run.inLine, run.lines.Position(),
+                                                     run.lines.End(), run.st.strHTML.size(),
+                                                     SnapshotOf<Unit>(run.st)});
     }
 };
 
