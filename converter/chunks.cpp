@@ -298,7 +298,7 @@ void PlaceChunks(const DocumentPieces<Unit>& doc, const DocumentLines<Unit>& lin
 // started, which bounds the HTML held by chunks that ran ahead. Pieces of final HTML handed
 // in are written by whichever thread is free first, before any chunk is started.
 // The HTML waiting to be written, at most (and one piece more).
-constexpr size_t kQueuedOutput = 8u << 20;
+constexpr size_t kQueuedOutput = 2u << 20;
 
 template <class Unit, class Work>
 class ChunkWorkers {
