@@ -191,6 +191,14 @@ std::u16string ConvertRTF(std::u16string_view strRTF, std::u16string_view strOpt
     return converter::ConvertRTF(strRTF, strOptions, kNoControl);
 }
 
+// Programs built against 1.0.0 may call the form that took the document as an rvalue (and only
+// forwarded it): it stays exported, no longer declared, since a temporary std::u16string now
+// goes to the view form, which reads the document where it is.
+PLENQ_API std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOptions);
+std::u16string ConvertRTF(std::u16string&& strRTF, std::u16string_view strOptions) {
+    return ConvertRTF(std::u16string_view(strRTF), strOptions);
+}
+
 std::string ConvertRtfToHtml(std::string_view rtf_bytes, const HtmlOptions& options) {
     return converter::ConvertRtfToHtml(rtf_bytes, options, kNoControl);
 }

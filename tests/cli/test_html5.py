@@ -200,3 +200,10 @@ def test_deep_nesting_is_a_conversion_error(tmp_path):
     assert "deep.rtf: error 6: Overflow" in result.err
     assert (tmp_path / "out" / "ok.html").read_text("utf-8") == "<p>fine</p>\n"
     assert not (tmp_path / "out" / "deep.html").exists()
+    # To standard output too nothing is written, though many paragraphs come before the depth.
+    paragraphs = "a\\par " * 20000
+    late = write(tmp_path / "late.rtf", "{\\rtf1 " + paragraphs + "{" * 5000 + "}" * 5000 + "}")
+    result = run("html5", "-o", "-", late)
+    assert result.status == 3
+    assert "late.rtf: error 6: Overflow" in result.err
+    assert result.out == b""

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collected_pieces.h"
 #include "common/run_time_error.h"
 #include "common/text_encoding.h"
 #include "converter/convert_rtf.h"
@@ -42,12 +43,6 @@ inline void ExpectSameOutcome(const Outcome& other, const Outcome& expected, con
     EXPECT_EQ(EncodeUtf8(other.html), EncodeUtf8(expected.html)) << "HTML through " << way;
 }
 
-// Collects the pieces of a streamed conversion.
-struct JoinedPieces final : Sink {
-    void Write(std::string_view piece) override { text.append(piece); }
-    std::string text;
-};
-
 // Converts through ConvertRTF (which the DLL calls), through the byte entry point whole and
 // streamed (which the tool calls), and in the Windows test program through the DLL too;
 // expects the same HTML or the same error from all of them, and through the UTF-8 entry point.
@@ -72,14 +67,14 @@ inline std::u16string ConvertAllWays(std::u16string_view rtf, std::u16string_vie
                 return DecodeUtf8(ConvertRtfToHtml(rtfBytes, std::string_view(optionBytes)));
             }),
             view, "the byte entry point");
-        JoinedPieces pieces;
+        CollectedPieces pieces;
         const Outcome streamed = OutcomeOf([&] {
             ConvertRtfToHtml(rtfBytes, ParseHtmlOptions(optionBytes), pieces);
-            return DecodeUtf8(pieces.text);
+            return DecodeUtf8(pieces.Joined());
         });
         ExpectSameOutcome(streamed, view, "the streamed byte entry point");
         if (streamed.error != 0) {
-            EXPECT_EQ(pieces.text, "") << "handed out by a streamed conversion that failed";
+            EXPECT_TRUE(pieces.pieces.empty()) << "handed out by a streamed conversion that failed";
         }
     }
     // The UTF-8 entry point, where the document is whole characters.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "collected_pieces.h"
 #include "common/run_time_error.h"
 #include "converter/chunks.h"
 #include "converter/convert_rtf.h"
@@ -15,17 +16,7 @@
 namespace plenq {
 namespace {
 
-struct Collected final : Sink {
-    void Write(std::string_view piece) override { pieces.emplace_back(piece); }
-    std::string Joined() const {
-        std::string all;
-        for (const std::string& p : pieces) {
-            all += p;
-        }
-        return all;
-    }
-    std::vector<std::string> pieces;
-};
+using Collected = test::CollectedPieces;
 
 // A document large enough for chunks and for several pieces, with header groups like a word
 // processor's (a header word ending in digits before the cut), and `end` before its last

@@ -10,6 +10,7 @@
 
 #include <plenq/html5.h>
 
+#include "collected_pieces.h"
 #include "document/html5_writer.h"
 #include "document/reader.h"
 
@@ -307,17 +308,7 @@ TEST(Html5, DeepNestingFailsClearly) {
 // fails (groups nested too deep after many paragraphs) hands out nothing. Pictures stored as
 // files go to save_picture in order, named by what it returns.
 TEST(Html5, Streamed) {
-    struct Pieces final : plenq::Sink {
-        void Write(std::string_view piece) override { pieces.emplace_back(piece); }
-        std::string Joined() const {
-            std::string all;
-            for (const std::string& piece : pieces) {
-                all += piece;
-            }
-            return all;
-        }
-        std::vector<std::string> pieces;
-    };
+    using Pieces = plenq::test::CollectedPieces;
     std::string paragraphs;
     for (int i = 0; i < 20000; ++i) {
         paragraphs += "paragraph\\par ";

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "collected_pieces.h"
 #include "common/text_encoding.h"
 
 namespace {
@@ -135,26 +136,23 @@ TEST(PublicApi, PlainTextCode128AndSettingsInUtf8) {
 
 // Each streamed form hands out what its whole form returns, and nothing when it fails.
 TEST(PublicApi, StreamedForms) {
-    struct Joined final : plenq::Sink {
-        void Write(std::string_view piece) override { text.append(piece); }
-        std::string text;
-    };
+    using Joined = plenq::test::CollectedPieces;
     const std::string rtf = "{\\rtf1\\ansi Caf\\'e9 \\b bold\\b0\\par \xe9 next}";
     const std::string utf8 = "{\\rtf1\\ansi Caf\\'e9 \\b bold\\b0\\par \xc3\xa9 next}";
     const plenq::HtmlOptions options = plenq::ParseHtmlOptions("+CR");
     Joined html, html8, text, text8, html5, html58;
     plenq::ConvertRtfToHtml(rtf, options, html);
-    EXPECT_EQ(html.text, plenq::ConvertRtfToHtml(rtf, options));
+    EXPECT_EQ(html.Joined(), plenq::ConvertRtfToHtml(rtf, options));
     plenq::ConvertRtfToHtmlFromUtf8(utf8, options, html8);
-    EXPECT_EQ(html8.text, html.text);
+    EXPECT_EQ(html8.Joined(), html.Joined());
     plenq::ExtractPlainText(rtf, text);
-    EXPECT_EQ(text.text, plenq::ExtractPlainText(rtf));
+    EXPECT_EQ(text.Joined(), plenq::ExtractPlainText(rtf));
     plenq::ExtractPlainTextFromUtf8(utf8, text8);
-    EXPECT_EQ(text8.text, text.text);
+    EXPECT_EQ(text8.Joined(), text.Joined());
     plenq::ConvertRtfToHtml5(rtf, {}, html5);
-    EXPECT_EQ(html5.text, plenq::ConvertRtfToHtml5(rtf));
+    EXPECT_EQ(html5.Joined(), plenq::ConvertRtfToHtml5(rtf));
     plenq::ConvertRtfToHtml5FromUtf8(utf8, {}, html58);
-    EXPECT_EQ(html58.text, html5.text);
+    EXPECT_EQ(html58.Joined(), html5.Joined());
 
     for (const char* failing : {"\\fs99999999999 x", "{\\colortbl;\\red1\\greenx\\blue0;}x"}) {
         Joined nothing;
@@ -163,7 +161,7 @@ TEST(PublicApi, StreamedForms) {
             ADD_FAILURE() << "no error: " << failing;
         } catch (const plenq::RunTimeError&) {
         }
-        EXPECT_EQ(nothing.text, "") << failing;
+        EXPECT_EQ(nothing.Joined(), "") << failing;
     }
 }
 
