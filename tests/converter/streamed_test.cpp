@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "collected_pieces.h"
 #include "common/run_time_error.h"
 #include "converter/chunks.h"
+#include "converter/collected_pieces.h"
 #include "converter/convert_rtf.h"
 
 namespace plenq {

@@ -10,7 +10,7 @@
 
 #include <plenq/html5.h>
 
-#include "collected_pieces.h"
+#include "converter/collected_pieces.h"
 #include "document/html5_writer.h"
 #include "document/reader.h"
 

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "collected_pieces.h"
 #include "common/text_encoding.h"
+#include "converter/collected_pieces.h"
 
 namespace {
 
