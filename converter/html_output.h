@@ -141,9 +141,6 @@ constexpr int EntityOf(uint32_t c) {
     return c == '&' ? 0 : c == '<' ? 1 : c == '>' ? 2 : 3;
 }
 
-// Writes at most 4096 units of document text to `d`, which has room for 6 units per unit and
-// 8 more: "&", "<" and ">" as entities when `escape`, the double quote too when `quotes`;
-// bytes are read as Windows-1252 and written as UTF-8. Returns the end of what it wrote.
 // The bytes of a block that writing looks at (see AnySpecialByte).
 inline uint32_t SpecialBytes(const scan::Block16& b, bool escape) {
     uint32_t m = b.High();
@@ -169,6 +166,9 @@ inline char* WriteSourceByte(char* d, unsigned char c, uint8_t limit) {
     return d + 1;
 }
 
+// Writes at most 4096 units of document text to `d`, which has room for 6 units per unit and
+// 8 more: "&", "<" and ">" as entities when `escape`, the double quote too when `quotes`;
+// bytes are read as Windows-1252 and written as UTF-8. Returns the end of what it wrote.
 inline char* WriteSource(char* d, const char* s, size_t n, bool escape, bool quotes) {
     if (n < 8 && n >= 4) {
         // Two overlapping groups of four: plain text is copied the same way.
