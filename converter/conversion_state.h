@@ -165,8 +165,8 @@ struct FontValues {
 
 // The tags in force, numbers in the conversion's tag table (also cleared by a font reset).
 struct FlowTagIds {
-    TagId strFontString = 0;
-    TagId strAlignTag = 0;
+    TagId strFontString = 0;  // a TagId, not the tag's text: the text lives in the tag table
+    TagId strAlignTag = 0;    // a TagId as well (0 for none); its text is in the tag table
 };
 
 // What the code-list operations work on, whatever the code unit: the open and queued codes,
