@@ -131,9 +131,11 @@ TEST_F(HtmlFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
                  RunTimeError);
     // A conversion stopped near its end, after many pieces were final and written: a long
     // last paragraph (no chunk starts inside it) costs the code lists more than the limit
-    // leaves, while the part before it costs every run less than it does one pass.
+    // leaves, while the part before it costs every run less than it does one pass. The part
+    // before it gives more HTML than may wait for the writer thread, so that some of it is
+    // written whenever that thread gets to run.
     std::string plain = "{\\rtf1\\ansi ";
-    while (plain.size() < (3u << 20)) {
+    while (plain.size() < (6u << 20)) {
         plain += "\\pard plain words & more words\\par\r\n";
     }
     std::string costly = plain;
