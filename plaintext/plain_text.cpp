@@ -10,7 +10,7 @@
 namespace plenq {
 namespace {
 
-constexpr detail::ReadOptions kTrimmed{.trim_spaces = true};
+constexpr detail::ReadOptions kTrimmed{.trimSpaces = true};
 
 #ifdef _WIN32
 // Only U+0020 is trimmed: tabs and line breaks at either end belong to the text.

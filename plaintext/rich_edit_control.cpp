@@ -418,7 +418,7 @@ class ControlUse {
     ~ControlUse() { LeaveControl(edit_, how_); }
     ControlUse(const ControlUse&) = delete;
     ControlUse& operator=(const ControlUse&) = delete;
-    HWND edit() const { return edit_; }
+    HWND Edit() const { return edit_; }
     void Keep() { how_ = Leave::kKeep; }
 
     // Runs one call into the control. When the control faults it is dropped and the call ends
@@ -466,7 +466,7 @@ class MarkedDocument {
         }
     }
 
-    bool marked() const { return size_ != 0; }
+    bool Marked() const { return size_ != 0; }
 
     // Takes the mark and a paragraph mark before it off `text` (a text without the mark is
     // left as it is). False when the mark is not last, or when the line break before it
@@ -503,13 +503,13 @@ class MarkedDocument {
 };
 
 std::u16string ReadText(ControlUse& use) {
-    TextCall length{use.edit(), nullptr, 0, 0};
+    TextCall length{use.Edit(), nullptr, 0, 0};
     use.Run(ReadTextCall, &length);
     if (length.result <= 0) {
         return {};
     }
     std::u16string text(static_cast<size_t>(length.result) + 1, u'\0');
-    TextCall copy{use.edit(), reinterpret_cast<wchar_t*>(text.data()), text.size(), 0};
+    TextCall copy{use.Edit(), reinterpret_cast<wchar_t*>(text.data()), text.size(), 0};
     use.Run(ReadTextCall, &copy);
     const size_t n = copy.result < 0 ? 0 : static_cast<size_t>(copy.result);
     text.resize(n < text.size() ? n : text.size() - 1);
@@ -545,13 +545,13 @@ std::u16string ReadRichEditText(std::u16string_view document) {
 
     const ControlTurn turn;
     ControlUse use(ThreadEdit());
-    load.edit = use.edit();
+    load.edit = use.Edit();
     use.Run(LoadDocument, &load);
     if (load.source.outOfMemory) {
         RaiseError(kOutOfMemory);
     }
     std::u16string text = ReadText(use);
-    if (marked && marked->marked() && !marked->Cut(text)) {
+    if (marked && marked->Marked() && !marked->Cut(text)) {
         use.Run(LoadDocument, &load);
         if (load.source.outOfMemory) {
             RaiseError(kOutOfMemory);
@@ -560,7 +560,7 @@ std::u16string ReadRichEditText(std::u16string_view document) {
     }
     if (text.size() <= kLargeDocument && document.size() <= kLargeDocument &&
         ControlHoldsAnother()) {
-        HWND edit = use.edit();
+        HWND edit = use.Edit();
         use.Run(EmptyControl, &edit);
         use.Keep();
     }

@@ -250,7 +250,7 @@ constexpr auto IsDigitChar = text::IsDigit<uint32_t>;
 // The end of the run of characters of one class that starts at `pos`: in a document of bytes
 // sixteen at a time (`classes` picks the class's mask), the rest one at a time.
 template <class Source, class Classes, class One>
-size_t ClassRunEnd(const Source& source, size_t pos, Classes classes, One in_class) {
+size_t ClassRunEnd(const Source& source, size_t pos, Classes classes, One inClass) {
     if constexpr (Source::kBytes) {
         for (; pos + 16 <= source.size(); pos += 16) {
             const uint32_t others = ~classes(scan::ClassifyAscii16(source.data() + pos));
@@ -259,7 +259,7 @@ size_t ClassRunEnd(const Source& source, size_t pos, Classes classes, One in_cla
             }
         }
     }
-    while (pos < source.size() && in_class(source.Peek(pos))) {
+    while (pos < source.size() && inClass(source.Peek(pos))) {
         ++pos;
     }
     return pos;
@@ -301,7 +301,7 @@ class Indexed : public Bytes {
     // The first byte at or after `pos` that ends a run, or size().
     size_t RunEnd(size_t pos) const {
         while (pos < size()) {
-            if (pos < window_ || pos >= window_end_) {
+            if (pos < window_ || pos >= windowEnd_) {
                 Fill(pos & ~size_t{63});
             }
             const size_t offset = pos - window_;
@@ -319,12 +319,12 @@ class Indexed : public Bytes {
 
     void Fill(size_t from) const {
         window_ = from;
-        window_end_ = std::min(from + kWindow, size());
-        scan::MatchMasks(data() + from, data() + window_end_, kRunEnds, masks_);
+        windowEnd_ = std::min(from + kWindow, size());
+        scan::MatchMasks(data() + from, data() + windowEnd_, kRunEnds, masks_);
     }
 
     mutable size_t window_ = 0;
-    mutable size_t window_end_ = 0;
+    mutable size_t windowEnd_ = 0;
     mutable uint64_t masks_[kWindow / 64] = {};
 };
 
@@ -358,7 +358,7 @@ struct PageDecoder {
     Kind kind = Kind::kSingleByte;
     const char16_t* upper = nullptr;  // bytes 80..FF of a single-byte page, and of a double-byte
                                       // page's single bytes
-    const DoubleBytePage* double_byte = nullptr;
+    const DoubleBytePage* doubleByte = nullptr;
 };
 
 const char16_t* Windows1252Upper() {
@@ -382,8 +382,8 @@ PageDecoder DecoderOf(int page) {
         decoder.kind = PageDecoder::Kind::kSymbol;
         return decoder;
     }
-    decoder.double_byte = FindDoubleBytePage(page);
-    if (decoder.double_byte != nullptr) {
+    decoder.doubleByte = FindDoubleBytePage(page);
+    if (decoder.doubleByte != nullptr) {
         decoder.kind = PageDecoder::Kind::kDoubleByte;
     }
     decoder.upper = FindSingleBytePage(page);
@@ -408,7 +408,7 @@ class TextOutput {
     using String = std::basic_string<Out>;
 
     size_t size() const { return flushed_ + used_; }
-    size_t flushed() const { return flushed_; }
+    size_t Flushed() const { return flushed_; }
     bool IsSpaceAt(size_t pos) const { return text_[pos - flushed_] == Out(' '); }
 
     // One UTF-16 unit of text. In UTF-8 a high surrogate waits for its low one; a surrogate
@@ -418,10 +418,10 @@ class TextOutput {
         if constexpr (std::is_same_v<Out, char16_t>) {
             *o++ = c;
         } else {
-            if (pending_high_ != 0) {
+            if (pendingHigh_ != 0) {
                 if (c >= 0xDC00 && c <= 0xDFFF) {
-                    const uint32_t cp = 0x10000 + ((pending_high_ - 0xD800u) << 10) + (c - 0xDC00u);
-                    pending_high_ = 0;
+                    const uint32_t cp = 0x10000 + ((pendingHigh_ - 0xD800u) << 10) + (c - 0xDC00u);
+                    pendingHigh_ = 0;
                     *o++ = static_cast<char>(0xF0 | (cp >> 18));
                     *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
                     *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
@@ -429,7 +429,7 @@ class TextOutput {
                     used_ = static_cast<size_t>(o - text_.data());
                     return;
                 }
-                pending_high_ = 0;
+                pendingHigh_ = 0;
                 o = Replacement(o);
             }
             if (c < 0x80) {
@@ -438,7 +438,7 @@ class TextOutput {
                 *o++ = static_cast<char>(0xC0 | (c >> 6));
                 *o++ = static_cast<char>(0x80 | (c & 0x3F));
             } else if (c >= 0xD800 && c <= 0xDBFF) {
-                pending_high_ = c;
+                pendingHigh_ = c;
             } else if (c >= 0xDC00 && c <= 0xDFFF) {
                 o = Replacement(o);
             } else {
@@ -506,8 +506,8 @@ class TextOutput {
     // A high surrogate still waiting for its partner is written as U+FFFD.
     void Settle() {
         if constexpr (std::is_same_v<Out, char>) {
-            if (pending_high_ != 0) {
-                pending_high_ = 0;
+            if (pendingHigh_ != 0) {
+                pendingHigh_ = 0;
                 Replacement(Room(3));
                 used_ += 3;
             }
@@ -551,7 +551,7 @@ class TextOutput {
     String text_;  // text_.size() is the room; the text is its first used_ units
     size_t used_ = 0;
     size_t flushed_ = 0;
-    char16_t pending_high_ = 0;
+    char16_t pendingHigh_ = 0;
 };
 
 // kObject: an object's own words are skipped, but its \result shows.
@@ -559,21 +559,21 @@ enum class Destination : uint8_t { kText, kSkip, kFontTable, kObject };
 
 struct GroupState {
     Destination destination = Destination::kText;
-    int unicode_skip = 1;
+    int unicodeSkip = 1;
     int font = -1;  // -1: the default font
     // Set on the group that holds a \pict: 1 any picture, 2 a metafile (Wine shows only those).
     uint8_t picture = 0;
-    bool in_picture = false;  // inside a \pict group, at any depth
+    bool inPicture = false;  // inside a \pict group, at any depth
     // Nesting level of the paragraph's table (\intbl, \itapN), 0 outside tables; paragraph
     // properties are saved with the group too.
-    int table_level = 0;
+    int tableLevel = 0;
 };
 
 template <class Out>
 class Reader {
   public:
     Reader(ReadOptions options, BasicSink<Out>& sink)
-        : options_(options), sink_(sink), flush_at_(std::max<size_t>(options.flush_bytes, 1)) {}
+        : options_(options), sink_(sink), flushAt_(std::max<size_t>(options.flushBytes, 1)) {}
 
     template <class Source>
     void ReadRtf(const Source& source) {
@@ -623,7 +623,7 @@ class Reader {
     void Utf8Byte(uint8_t b);
     // Before anything is written into a paragraph of a table: the rows it opens.
     void BeginContent() {
-        if (rows_.size() < static_cast<size_t>(state_.table_level)) {
+        if (rows_.size() < static_cast<size_t>(state_.tableLevel)) {
             OpenRows();
         }
     }
@@ -634,7 +634,7 @@ class Reader {
     bool LooksLikeMetafile() const;  // Wine shows only pictures it can load
     int CurrentCodePage() const;
     const PageDecoder& CurrentDecoder();
-    void CodePagesChanged() { decoder_font_ = kNoFont; }
+    void CodePagesChanged() { decoderFont_ = kNoFont; }
     bool Skipping() const { return state_.destination != Destination::kText; }
     // Consumes one fallback character of a \u; true when one was consumed.
     bool ConsumeFallback();
@@ -642,13 +642,13 @@ class Reader {
     // The text up to the point that nothing later can change goes to the sink, when enough
     // has been collected.
     void MaybeFlush() {
-        if (out_.size() - out_.flushed() >= flush_at_) {
+        if (out_.size() - out_.Flushed() >= flushAt_) {
             Flush(FinalTextEnd());
         }
     }
     // Text that is not RTF changes only at its end.
     void MaybeFlushPlainText() {
-        if (out_.size() - out_.flushed() >= flush_at_) {
+        if (out_.size() - out_.Flushed() >= flushAt_) {
             Flush(out_.size());
         }
     }
@@ -657,32 +657,32 @@ class Reader {
 
     ReadOptions options_;
     BasicSink<Out>& sink_;
-    size_t flush_at_;
-    bool text_started_ = false;  // a character other than a space has gone to the sink
+    size_t flushAt_;
+    bool textStarted_ = false;  // a character other than a space has gone to the sink
     TextOutput<Out> out_;
 
     GroupState state_;
     std::vector<GroupState> stack_;
     size_t depth_ = 0;  // may exceed the stack once the cap is reached
 
-    int fallback_left_ = 0;
-    bool ignorable_pending_ = false;
+    int fallbackLeft_ = 0;
+    bool ignorablePending_ = false;
 
-    int document_page_ = 1252;
-    bool ansi_code_page_ = false;  // \ansicpg named the document's page
-    int default_font_ = 0;         // \deffN, font 0 when the document names none
-    int table_font_ = -1;          // the font entry being read in the font table
-    std::map<int, int> font_pages_;
+    int documentPage_ = 1252;
+    bool ansiCodePage_ = false;  // \ansicpg named the document's page
+    int defaultFont_ = 0;        // \deffN, font 0 when the document names none
+    int tableFont_ = -1;         // the font entry being read in the font table
+    std::map<int, int> fontPages_;
     int FontPageOfDefaultSet() const { return options_.model == ControlModel::kWine ? 1252 : 0; }
     static constexpr int kNoFont = INT32_MIN;
-    int decoder_font_ = kNoFont;  // the font `decoder_` was last used for
-    int decoder_page_ = kNoFont;  // and its code page (no number reads as INT32_MIN)
+    int decoderFont_ = kNoFont;  // the font `decoder_` was last used for
+    int decoderPage_ = kNoFont;  // and its code page (no number reads as INT32_MIN)
     PageDecoder decoder_;
-    uint8_t pending_lead_ = 0;  // first byte of a two-byte character
-    std::string picture_head_;  // the first hex digits of the last picture's data
-    uint32_t utf8_value_ = 0;   // code page 65001: the character being read
-    int utf8_left_ = 0;         // and its continuation bytes still to come
-    bool group_start_ = false;  // nothing read yet in the current group
+    uint8_t pendingLead_ = 0;  // first byte of a two-byte character
+    std::string pictureHead_;  // the first hex digits of the last picture's data
+    uint32_t utf8Value_ = 0;   // code page 65001: the character being read
+    int utf8Left_ = 0;         // and its continuation bytes still to come
+    bool groupStart_ = false;  // nothing read yet in the current group
 
     // Tables as the control keeps them: a row opens with a paragraph mark put before the
     // paragraph that starts it (one per nesting level), each cell ends with a tab, the row
@@ -692,14 +692,14 @@ class Reader {
         int cells;
     };
     std::vector<OpenRow> rows_;
-    int cell_boundaries_[kMaxTableLevel + 1] = {};
-    size_t paragraph_start_ = 0;
-    size_t paragraph_mark_end_ = SIZE_MAX;
+    int cellBoundaries_[kMaxTableLevel + 1] = {};
+    size_t paragraphStart_ = 0;
+    size_t paragraphMarkEnd_ = SIZE_MAX;
 };
 
 template <class Out>
 void Reader<Out>::OpenGroup() {
-    fallback_left_ = 0;
+    fallbackLeft_ = 0;
     ++depth_;
     if (depth_ <= kMaxGroupDepth) {
         stack_.push_back(state_);
@@ -709,8 +709,8 @@ void Reader<Out>::OpenGroup() {
 
 template <class Out>
 bool Reader<Out>::CloseGroup() {
-    fallback_left_ = 0;
-    ignorable_pending_ = false;
+    fallbackLeft_ = 0;
+    ignorablePending_ = false;
     if (depth_ == 0) {
         return false;
     }
@@ -733,43 +733,43 @@ bool Reader<Out>::CloseGroup() {
 template <class Out>
 bool Reader<Out>::LooksLikeMetafile() const {
     // A Windows metafile header (plain or placeable), or an enhanced metafile record.
-    return picture_head_ == "01000900" || picture_head_ == "02000900" ||
-           picture_head_ == "d7cdc69a" || picture_head_ == "01000000";
+    return pictureHead_ == "01000900" || pictureHead_ == "02000900" || pictureHead_ == "d7cdc69a" ||
+           pictureHead_ == "01000000";
 }
 
 template <class Out>
 int Reader<Out>::CurrentCodePage() const {
-    const int font = state_.font >= 0 ? state_.font : default_font_;
-    const auto it = font_pages_.find(font);
-    if (it != font_pages_.end() && it->second != 0) {
+    const int font = state_.font >= 0 ? state_.font : defaultFont_;
+    const auto it = fontPages_.find(font);
+    if (it != fontPages_.end() && it->second != 0) {
         return it->second;
     }
-    return document_page_;
+    return documentPage_;
 }
 
 template <class Out>
 PLENQ_LOOP_STEP const PageDecoder& Reader<Out>::CurrentDecoder() {
-    const int font = state_.font >= 0 ? state_.font : default_font_;
-    if (font != decoder_font_) {
+    const int font = state_.font >= 0 ? state_.font : defaultFont_;
+    if (font != decoderFont_) {
         const int page = CurrentCodePage();
-        if (page != decoder_page_) {
+        if (page != decoderPage_) {
             decoder_ = DecoderOf(page);
-            decoder_page_ = page;
+            decoderPage_ = page;
         }
-        decoder_font_ = font;
+        decoderFont_ = font;
     }
     return decoder_;
 }
 
 template <class Out>
 void Reader<Out>::OpenRows() {
-    const size_t level = static_cast<size_t>(state_.table_level);
+    const size_t level = static_cast<size_t>(state_.tableLevel);
     const size_t opening = level - rows_.size();
-    out_.InsertLineEnds(paragraph_start_, opening);
+    out_.InsertLineEnds(paragraphStart_, opening);
     for (size_t i = 0; i < opening; ++i) {
-        rows_.push_back(OpenRow{paragraph_start_ + 2 * i, 0});
+        rows_.push_back(OpenRow{paragraphStart_ + 2 * i, 0});
     }
-    paragraph_start_ += opening * 2;
+    paragraphStart_ += opening * 2;
 }
 
 template <class Out>
@@ -788,21 +788,21 @@ void Reader<Out>::Paragraph() {
     }
     BeginContent();
     out_.PutAscii("\r\n", 2);
-    paragraph_start_ = out_.size();
-    paragraph_mark_end_ = out_.size();
+    paragraphStart_ = out_.size();
+    paragraphMarkEnd_ = out_.size();
     MaybeFlush();
 }
 
 // \cell and \nestcell both end a cell of the innermost open row.
 template <class Out>
 void Reader<Out>::EndCell() {
-    if (Skipping() || state_.table_level == 0) {
+    if (Skipping() || state_.tableLevel == 0) {
         return;
     }
     BeginContent();
     out_.PutAscii('\t');
     ++rows_.back().cells;
-    paragraph_start_ = out_.size();
+    paragraphStart_ = out_.size();
 }
 
 template <class Out>
@@ -812,37 +812,37 @@ void Reader<Out>::EndRow() {
     }
     // The control completes a row to its defined cells, and adds one to a row without any.
     const int boundaries =
-        cell_boundaries_[rows_.size() < kMaxTableLevel ? rows_.size() : kMaxTableLevel];
+        cellBoundaries_[rows_.size() < kMaxTableLevel ? rows_.size() : kMaxTableLevel];
     int missing = boundaries == 0 ? 1 : boundaries - rows_.back().cells;
     for (; missing > 0; --missing) {
         out_.PutAscii('\t');
     }
     out_.PutAscii("\r\n", 2);
     rows_.pop_back();
-    paragraph_start_ = out_.size();
+    paragraphStart_ = out_.size();
     MaybeFlush();
 }
 
 template <class Out>
 int& Reader<Out>::RowBoundaries() {
-    return cell_boundaries_[state_.table_level > 0 ? state_.table_level : 1];
+    return cellBoundaries_[state_.tableLevel > 0 ? state_.tableLevel : 1];
 }
 
 template <class Out>
 bool Reader<Out>::ConsumeFallback() {
-    if (fallback_left_ <= 0) {
+    if (fallbackLeft_ <= 0) {
         return false;
     }
-    --fallback_left_;
+    --fallbackLeft_;
     return true;
 }
 
 // A lead byte that no trail byte follows still shows, as the code page's default character.
 template <class Out>
 void Reader<Out>::FlushLead() {
-    utf8_left_ = 0;
-    if (pending_lead_ != 0) {
-        pending_lead_ = 0;
+    utf8Left_ = 0;
+    if (pendingLead_ != 0) {
+        pendingLead_ = 0;
         Emit(DefaultCharacter(CurrentCodePage()));
     }
 }
@@ -851,27 +851,27 @@ void Reader<Out>::FlushLead() {
 template <class Out>
 void Reader<Out>::Utf8Byte(uint8_t b) {
     if (b < 0x80) {
-        utf8_left_ = 0;
+        utf8Left_ = 0;
         if (b != 0) {
             Emit(static_cast<char16_t>(b));
         }
     } else if ((b & 0xC0) == 0x80) {
-        if (utf8_left_ > 0) {
-            utf8_value_ = (utf8_value_ << 6) | (b & 0x3Fu);
-            if (--utf8_left_ == 0) {
-                if (utf8_value_ >= 0x10000) {
-                    Emit(static_cast<char16_t>(0xD800 + ((utf8_value_ - 0x10000) >> 10)));
-                    Emit(static_cast<char16_t>(0xDC00 + ((utf8_value_ - 0x10000) & 0x3FF)));
+        if (utf8Left_ > 0) {
+            utf8Value_ = (utf8Value_ << 6) | (b & 0x3Fu);
+            if (--utf8Left_ == 0) {
+                if (utf8Value_ >= 0x10000) {
+                    Emit(static_cast<char16_t>(0xD800 + ((utf8Value_ - 0x10000) >> 10)));
+                    Emit(static_cast<char16_t>(0xDC00 + ((utf8Value_ - 0x10000) & 0x3FF)));
                 } else {
-                    Emit(static_cast<char16_t>(utf8_value_));
+                    Emit(static_cast<char16_t>(utf8Value_));
                 }
             }
         }
     } else if (b >= 0xC2 && b <= 0xF4) {
-        utf8_left_ = b >= 0xF0 ? 3 : (b >= 0xE0 ? 2 : 1);
-        utf8_value_ = b & (0x3Fu >> utf8_left_);
+        utf8Left_ = b >= 0xF0 ? 3 : (b >= 0xE0 ? 2 : 1);
+        utf8Value_ = b & (0x3Fu >> utf8Left_);
     } else {
-        utf8_left_ = 0;
+        utf8Left_ = 0;
     }
 }
 
@@ -891,14 +891,14 @@ void Reader<Out>::TextByte(uint8_t b) {
             }
             return;
         case PageDecoder::Kind::kDoubleByte:
-            if (pending_lead_ != 0) {
-                const char16_t c = DecodeDoubleByte(*decoder.double_byte, pending_lead_, b);
-                pending_lead_ = 0;
+            if (pendingLead_ != 0) {
+                const char16_t c = DecodeDoubleByte(*decoder.doubleByte, pendingLead_, b);
+                pendingLead_ = 0;
                 Emit(c != 0 ? c : DefaultCharacter(CurrentCodePage()));
                 return;
             }
-            if (IsLeadByte(*decoder.double_byte, b)) {
-                pending_lead_ = b;
+            if (IsLeadByte(*decoder.doubleByte, b)) {
+                pendingLead_ = b;
                 return;
             }
             break;
@@ -944,12 +944,12 @@ PLENQ_LOOP_STEP void Reader<Out>::TextBytes(const Unit* p, const Unit* end, cons
 // One character of text, as the control takes it from the source.
 template <class Out>
 void Reader<Out>::TextCharacter(uint8_t b) {
-    ignorable_pending_ = false;
-    if (state_.picture != 0 && picture_head_.size() < 8 && HexValue(b) >= 0) {
-        picture_head_.push_back(static_cast<char>(b | 0x20));
+    ignorablePending_ = false;
+    if (state_.picture != 0 && pictureHead_.size() < 8 && HexValue(b) >= 0) {
+        pictureHead_.push_back(static_cast<char>(b | 0x20));
     }
     if (b == '\t') {
-        fallback_left_ = 0;  // a literal tab counts as \tab
+        fallbackLeft_ = 0;  // a literal tab counts as \tab
     }
     if (!ConsumeFallback()) {
         TextByte(b);
@@ -982,29 +982,29 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadTextRun(const Source& source, size_t& pos)
         if (end == pos) {
             end = pos + 1;  // NUL or a byte beyond ASCII: a run of its own
         }
-        const auto* run_end = source.data() + end;
+        const auto* runEnd = source.data() + end;
         // The same as TextCharacter for each byte: what the first bytes do to the flags, the
         // fallback characters of a \u, then the text.
-        ignorable_pending_ = false;
-        if (state_.picture != 0 && picture_head_.size() < 8) {
-            for (const auto* q = p; q < run_end && picture_head_.size() < 8; ++q) {
+        ignorablePending_ = false;
+        if (state_.picture != 0 && pictureHead_.size() < 8) {
+            for (const auto* q = p; q < runEnd && pictureHead_.size() < 8; ++q) {
                 if (HexValue(UnitValue(*q)) >= 0) {
-                    picture_head_.push_back(static_cast<char>(*q | 0x20));
+                    pictureHead_.push_back(static_cast<char>(*q | 0x20));
                 }
             }
         }
-        for (; p < run_end && fallback_left_ > 0; ++p) {
+        for (; p < runEnd && fallbackLeft_ > 0; ++p) {
             if (*p == '\t') {
-                fallback_left_ = 0;
+                fallbackLeft_ = 0;
                 TextByte('\t');
             } else {
-                --fallback_left_;
+                --fallbackLeft_;
             }
         }
         if (!Skipping()) {
-            TextBytes(p, run_end, source.data() + source.size());
-        } else if (Source::kSingleByte && fallback_left_ == 0 &&
-                   (state_.picture == 0 || picture_head_.size() >= 8)) {
+            TextBytes(p, runEnd, source.data() + source.size());
+        } else if (Source::kSingleByte && fallbackLeft_ == 0 &&
+                   (state_.picture == 0 || pictureHead_.size() >= 8)) {
             static_assert(!Source::kSingleByte || Source::kBytes);
             // Nothing up to the next brace or control word can show or change anything (where
             // every byte is a character; an escaped character still opens a group).
@@ -1012,9 +1012,9 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadTextRun(const Source& source, size_t& pos)
                    source.data()[end] != '\\') {
                 end = RunEnd(source, end + 1);
             }
-            run_end = source.data() + end;
+            runEnd = source.data() + end;
         }
-        pos = static_cast<size_t>(run_end - source.data());
+        pos = static_cast<size_t>(runEnd - source.data());
         return true;
     }
 }
@@ -1034,8 +1034,8 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
             if (state_.destination == Destination::kText) {
                 state_.picture = 1;
             }
-            state_.in_picture = true;
-            picture_head_.clear();
+            state_.inPicture = true;
+            pictureHead_.clear();
             state_.destination = Destination::kSkip;
             break;
         case Kind::kMetafile:
@@ -1054,10 +1054,10 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
             break;
         case Kind::kFont:
             if (state_.destination == Destination::kFontTable) {
-                table_font_ = value;
+                tableFont_ = value;
                 // a font without \fcharset takes the document's page (0); Wine's control
                 // reads it as ANSI
-                if (font_pages_.emplace(value, FontPageOfDefaultSet()).second) {
+                if (fontPages_.emplace(value, FontPageOfDefaultSet()).second) {
                     CodePagesChanged();
                 }
             } else {
@@ -1065,33 +1065,33 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
             }
             break;
         case Kind::kFontCharset:
-            if (state_.destination == Destination::kFontTable && table_font_ >= 0) {
+            if (state_.destination == Destination::kFontTable && tableFont_ >= 0) {
                 // the default set (1) is the document's page too
-                font_pages_[table_font_] =
+                fontPages_[tableFont_] =
                     value == 1 ? FontPageOfDefaultSet() : CodePageOfCharset(value);
                 CodePagesChanged();
             }
             break;
         case Kind::kFontCodePage:
-            if (state_.destination == Destination::kFontTable && table_font_ >= 0 && has_value) {
-                font_pages_[table_font_] = value;
+            if (state_.destination == Destination::kFontTable && tableFont_ >= 0 && has_value) {
+                fontPages_[tableFont_] = value;
                 CodePagesChanged();
             }
             break;
         case Kind::kDefaultFont:
-            default_font_ = value;
+            defaultFont_ = value;
             break;
         case Kind::kAnsiCodePage:
             if (has_value && value > 0) {
-                document_page_ = value;
-                ansi_code_page_ = true;
+                documentPage_ = value;
+                ansiCodePage_ = true;
                 CodePagesChanged();
             }
             break;
         case Kind::kDocumentPage:
             // \mac, \pc and \pca name the page only where \ansicpg does not
-            if (!ansi_code_page_) {
-                document_page_ = keyword.value;
+            if (!ansiCodePage_) {
+                documentPage_ = keyword.value;
                 CodePagesChanged();
             }
             break;
@@ -1101,11 +1101,11 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
             if ((unit & 0xFFFF) != 0) {  // no NUL, as for \'00
                 Emit(static_cast<char16_t>(unit & 0xFFFF));
             }
-            fallback_left_ = state_.unicode_skip;
+            fallbackLeft_ = state_.unicodeSkip;
             break;
         }
         case Kind::kUnicodeSkip:
-            state_.unicode_skip = value < 0 ? 0 : value;
+            state_.unicodeSkip = value < 0 ? 0 : value;
             break;
         case Kind::kBinary:  // read by ReadControl
         case Kind::kIgnorableMark:
@@ -1116,15 +1116,15 @@ void Reader<Out>::ApplyWord(const Keyword& keyword, bool has_value, int value) {
             }
             break;
         case Kind::kInTable:
-            if (state_.table_level == 0) {
-                state_.table_level = 1;
+            if (state_.tableLevel == 0) {
+                state_.tableLevel = 1;
             }
             break;
         case Kind::kTableLevel:
-            state_.table_level = std::clamp(value, 0, kMaxTableLevel);
+            state_.tableLevel = std::clamp(value, 0, kMaxTableLevel);
             break;
         case Kind::kParagraphDefaults:
-            state_.table_level = 0;
+            state_.tableLevel = 0;
             break;
         case Kind::kCell:
             EndCell();
@@ -1157,7 +1157,7 @@ void Reader<Out>::ApplySymbol(uint32_t c) {
     switch (c) {
         case '*':
             // Only a destination's first word can be marked ignorable.
-            ignorable_pending_ = group_start_;
+            ignorablePending_ = groupStart_;
             return;
         case '\\':
         case '{':
@@ -1180,7 +1180,7 @@ void Reader<Out>::ApplySymbol(uint32_t c) {
         default:  // \- (optional hyphen), \: and the rest show nothing
             break;
     }
-    ignorable_pending_ = false;
+    ignorablePending_ = false;
 }
 
 // The data of \binN is never text; a length past the end takes the rest of the input.
@@ -1233,14 +1233,14 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
             byte = byte * 16 + h;
             ++pos;
         }
-        ignorable_pending_ = false;
+        ignorablePending_ = false;
         if (!ConsumeFallback()) {
             TextByte(static_cast<uint8_t>(byte));
         }
         return true;
     }
     uint32_t symbol = first;
-    size_t symbol_length = 1;
+    size_t symbolLength = 1;
     if constexpr (!Source::kSingleByte) {
         if (first >= 0x80) {
             SourceCharacter c;
@@ -1255,21 +1255,21 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
                 return ParseEscaped(escaped.view());
             }
             symbol = static_cast<uint32_t>(c.byte);
-            symbol_length = c.length;
+            symbolLength = c.length;
         }
     }
     FlushLead();
     // A control word or symbol ends the fallback of a \u: only text and \'hh are skipped.
-    fallback_left_ = 0;
+    fallbackLeft_ = 0;
     if (!IsLetter(first)) {
-        pos += symbol_length;
+        pos += symbolLength;
         ApplySymbol(symbol);
         return true;
     }
-    const size_t name_start = pos;
-    size_t name_end = 0;
+    const size_t nameStart = pos;
+    size_t nameEnd = 0;
     bool negative = false;
-    size_t digits_start = 0;
+    size_t digitsStart = 0;
     // The name, the sign and the digits. Where the document is bytes, most control words lie
     // inside the 16 bytes that follow the backslash and are read from their classes at once.
     // The digits are counted here; their value is worked out only for a keyword.
@@ -1280,14 +1280,14 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
             const auto letters = static_cast<size_t>(std::countr_zero(~classes.letters));
             if (letters < 15) {
                 found = true;
-                name_end = pos + letters;
+                nameEnd = pos + letters;
                 negative =
-                    source.Peek(name_end) == '-' && ((classes.digits >> (letters + 1)) & 1) != 0;
-                digits_start = name_end + negative;
+                    source.Peek(nameEnd) == '-' && ((classes.digits >> (letters + 1)) & 1) != 0;
+                digitsStart = nameEnd + negative;
                 const size_t from = letters + negative;
                 const size_t end =
                     from + static_cast<size_t>(std::countr_zero(~(classes.digits >> from)));
-                pos = name_start + end;
+                pos = nameStart + end;
                 if (end == 16) {
                     pos = ClassRunEnd(source, pos, kDigits, IsDigitChar);
                 }
@@ -1295,47 +1295,47 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
         }
     }
     if (!found) {
-        name_end = ClassRunEnd(source, pos, kLetters, IsLetter);
-        pos = name_end;
+        nameEnd = ClassRunEnd(source, pos, kLetters, IsLetter);
+        pos = nameEnd;
         if (pos + 1 < size && source.Peek(pos) == '-' && IsDigitChar(source.Peek(pos + 1))) {
             negative = true;
             ++pos;
         }
-        digits_start = pos;
+        digitsStart = pos;
         pos = ClassRunEnd(source, pos, kDigits, IsDigitChar);
     }
-    const size_t name_length = name_end - name_start;
+    const size_t nameLength = nameEnd - nameStart;
     // The letters of the name: in the document itself when it is made of bytes, copied
     // otherwise (as far as a keyword can be long).
     char copied[kMaxWordLength];
     const char* name = copied;
     if constexpr (Source::kBytes) {
-        name = source.data() + name_start;
+        name = source.data() + nameStart;
     } else {
         for (size_t i = 0; i < kMaxWordLength; ++i) {
-            copied[i] = i < name_length ? static_cast<char>(source.Peek(name_start + i)) : 0;
+            copied[i] = i < nameLength ? static_cast<char>(source.Peek(nameStart + i)) : 0;
         }
     }
-    const size_t digits = pos - digits_start;
+    const size_t digits = pos - digitsStart;
     const bool has_value = digits > 0;
     pos += pos < size && source.Peek(pos) == ' ';
-    const bool ignorable = ignorable_pending_;
-    ignorable_pending_ = false;
+    const bool ignorable = ignorablePending_;
+    ignorablePending_ = false;
     // Longer names match no keyword.
     const Keyword* keyword = nullptr;
-    if (name_length <= kMaxWordLength) {
+    if (nameLength <= kMaxWordLength) {
         // Eight bytes are read at once where that stays inside the document (or the copy).
         uint64_t key;
         if (std::endian::native == std::endian::little &&
-            (!Source::kBytes || name_start + kKeyLetters <= size)) {
+            (!Source::kBytes || nameStart + kKeyLetters <= size)) {
             std::memcpy(&key, name, sizeof key);
-            if (name_length < kKeyLetters) {
-                key &= (uint64_t{1} << (8 * name_length)) - 1;
+            if (nameLength < kKeyLetters) {
+                key &= (uint64_t{1} << (8 * nameLength)) - 1;
             }
         } else {
-            key = NameKey(name, name_length);
+            key = NameKey(name, nameLength);
         }
-        keyword = FindKeyword(key, name, name_length);
+        keyword = FindKeyword(key, name, nameLength);
     }
     if (keyword == nullptr) {
         // A destination marked ignorable that this reader does not know is skipped whole.
@@ -1347,7 +1347,7 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
     // The first ten digits count, and the number saturates.
     int64_t value = 0;
     for (size_t i = 0; i < digits && i < kMaxDigits; ++i) {
-        value = value * 10 + (source.Peek(digits_start + i) - '0');
+        value = value * 10 + (source.Peek(digitsStart + i) - '0');
     }
     value = std::min<int64_t>(value, INT32_MAX);
     if (negative) {
@@ -1358,13 +1358,13 @@ PLENQ_LOOP_STEP bool Reader<Out>::ReadControl(const Source& source, size_t& pos)
     }
     if (keyword->kind == Kind::kBinary) {
         // Wine's control reads a picture's \bin data as if it were RTF.
-        if (options_.model == ControlModel::kWine && state_.in_picture) {
+        if (options_.model == ControlModel::kWine && state_.inPicture) {
             return true;
         }
         // A length below 0 or beyond 32 bits means no data.
         int64_t length = 0;
         for (size_t i = 0; i < digits && length <= INT32_MAX; ++i) {
-            length = length * 10 + (source.Peek(digits_start + i) - '0');
+            length = length * 10 + (source.Peek(digitsStart + i) - '0');
         }
         return SkipBinary(source, pos,
                           negative || length > INT32_MAX ? 0 : static_cast<size_t>(length));
@@ -1383,7 +1383,7 @@ bool Reader<Out>::Parse(const Source& source, size_t& pos) {
                 ++pos;
                 FlushLead();
                 OpenGroup();
-                group_start_ = true;
+                groupStart_ = true;
                 continue;
             case '}':
                 ++pos;
@@ -1408,7 +1408,7 @@ bool Reader<Out>::Parse(const Source& source, size_t& pos) {
                 }
                 break;
         }
-        group_start_ = false;
+        groupStart_ = false;
     }
     return true;
 }
@@ -1465,11 +1465,11 @@ template <class Out>
 size_t Reader<Out>::FinalTextEnd() const {
     // Row openings are inserted at the start of the paragraph, a row still open at the end is
     // dropped, and the last paragraph mark is dropped when nothing follows it.
-    size_t end = std::min(paragraph_start_, out_.size());
+    size_t end = std::min(paragraphStart_, out_.size());
     if (!rows_.empty()) {
         end = std::min(end, rows_.front().start);
     }
-    if (end == paragraph_mark_end_ && end >= out_.flushed() + 2) {
+    if (end == paragraphMarkEnd_ && end >= out_.Flushed() + 2) {
         end -= 2;
     }
     return end;
@@ -1477,25 +1477,25 @@ size_t Reader<Out>::FinalTextEnd() const {
 
 template <class Out>
 void Reader<Out>::Flush(size_t end) {
-    if (options_.trim_spaces) {
+    if (options_.trimSpaces) {
         // Spaces at the end may turn out to be the end of the text.
-        while (end > out_.flushed() && out_.IsSpaceAt(end - 1)) {
+        while (end > out_.Flushed() && out_.IsSpaceAt(end - 1)) {
             --end;
         }
     }
-    if (end > out_.flushed()) {
+    if (end > out_.Flushed()) {
         size_t skip = 0;
-        if (options_.trim_spaces && !text_started_) {
-            while (out_.IsSpaceAt(out_.flushed() + skip)) {
+        if (options_.trimSpaces && !textStarted_) {
+            while (out_.IsSpaceAt(out_.Flushed() + skip)) {
                 ++skip;
             }
-            text_started_ = true;
+            textStarted_ = true;
         }
         out_.FlushTo(end, skip, sink_);
     }
     // Collect at least as much again before the next try, so each unit is looked at a
     // bounded number of times.
-    flush_at_ = std::max({options_.flush_bytes, size_t{1}, 2 * (out_.size() - out_.flushed())});
+    flushAt_ = std::max({options_.flushBytes, size_t{1}, 2 * (out_.size() - out_.Flushed())});
 }
 
 template <class Out>
@@ -1506,7 +1506,7 @@ void Reader<Out>::Finish() {
         out_.Truncate(rows_.front().start);
     }
     // The control joins paragraphs with CR LF: the last paragraph mark adds none.
-    if (paragraph_mark_end_ == out_.size() && out_.size() >= 2) {
+    if (paragraphMarkEnd_ == out_.size() && out_.size() >= 2) {
         out_.Truncate(out_.size() - 2);
     }
     Flush(out_.size());

@@ -30,10 +30,10 @@ struct Utf8Text {
 struct ReadOptions {
     ControlModel model = ControlModel::kWindows;
     // Spaces (U+0020 only) removed at both ends, as RTF_TO_TXT returns the text.
-    bool trim_spaces = false;
+    bool trimSpaces = false;
     // How much text is collected before the reader passes on what is final, to the sink or to
     // the whole text.
-    size_t flush_bytes = size_t{1} << 16;
+    size_t flushBytes = size_t{1} << 16;
 };
 
 // The text of a whole document, paragraphs joined by CR LF, as the control gives it: RTF when

@@ -30,27 +30,27 @@ class CollectedText : public Sink {
 inline std::string ReadEveryWay(std::string_view windows1252, bool trimmed = false) {
     const std::u16string units = DecodeWindows1252(windows1252);
     const std::string utf8 = EncodeUtf8(units);
-    const detail::ReadOptions options{.trim_spaces = trimmed, .flush_bytes = 1};
+    const detail::ReadOptions options{.trimSpaces = trimmed, .flushBytes = 1};
 
-    const std::string from_units =
+    const std::string fromUnits =
         EncodeUtf8(detail::ReadDocument<char16_t>(std::u16string_view(units), options));
-    const std::string from_bytes =
+    const std::string fromBytes =
         detail::ReadDocument<char>(detail::Windows1252Text{windows1252}, options);
-    const std::string from_utf8 = detail::ReadDocument<char>(detail::Utf8Text{utf8}, options);
+    const std::string fromUtf8 = detail::ReadDocument<char>(detail::Utf8Text{utf8}, options);
     CollectedText streamed;
     detail::ReadDocument<char>(detail::Windows1252Text{windows1252}, options, streamed);
-    CollectedText streamed_utf8;
-    detail::ReadDocument<char>(detail::Utf8Text{utf8}, options, streamed_utf8);
+    CollectedText streamedUtf8;
+    detail::ReadDocument<char>(detail::Utf8Text{utf8}, options, streamedUtf8);
 
-    EXPECT_EQ(from_bytes, from_units) << "bytes and UTF-16 differ";
-    EXPECT_EQ(from_utf8, from_units) << "UTF-8 and UTF-16 differ";
-    EXPECT_EQ(streamed.text, from_units) << "streamed bytes differ";
-    EXPECT_EQ(streamed_utf8.text, from_units) << "streamed UTF-8 differs";
+    EXPECT_EQ(fromBytes, fromUnits) << "bytes and UTF-16 differ";
+    EXPECT_EQ(fromUtf8, fromUnits) << "UTF-8 and UTF-16 differ";
+    EXPECT_EQ(streamed.text, fromUnits) << "streamed bytes differ";
+    EXPECT_EQ(streamedUtf8.text, fromUnits) << "streamed UTF-8 differs";
     if (trimmed) {
-        EXPECT_EQ(ExtractPlainText(windows1252), from_units);
-        EXPECT_EQ(EncodeUtf8(ExtractPlainText(std::u16string_view(units))), from_units);
+        EXPECT_EQ(ExtractPlainText(windows1252), fromUnits);
+        EXPECT_EQ(EncodeUtf8(ExtractPlainText(std::u16string_view(units))), fromUnits);
     }
-    return from_units;
+    return fromUnits;
 }
 
 }  // namespace plenq::test

@@ -223,7 +223,7 @@ TEST(ReadRtfPlainText, EveryEntryPointAgreesOnRandomDocuments) {
         EXPECT_EQ(ReadDocument<char>(Utf8Text{document}, {}),
                   EncodeUtf8(ReadDocument<char16_t>(std::u16string_view(units), {})));
         CollectedText streamed;
-        ReadDocument<char>(Utf8Text{document}, {.trim_spaces = true, .flush_bytes = 1}, streamed);
+        ReadDocument<char>(Utf8Text{document}, {.trimSpaces = true, .flushBytes = 1}, streamed);
         EXPECT_EQ(streamed.text, EncodeUtf8(ExtractPlainText(std::u16string_view(units))));
         if (HasFailure()) {
             break;

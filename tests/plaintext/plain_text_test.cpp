@@ -302,9 +302,9 @@ TEST(ReadRtfPlainText, SurvivesHostileInput) {
         }
     }
     nested += "}";
-    const std::string nested_text = plenq::test::ReadEveryWay(nested);
-    EXPECT_EQ(nested_text.size(), 2000u * (64 * 2 + 1 + 64 * (63 + 2)));
-    EXPECT_LT(nested_text.size(), 17 * nested.size());
+    const std::string nestedText = plenq::test::ReadEveryWay(nested);
+    EXPECT_EQ(nestedText.size(), 2000u * (64 * 2 + 1 + 64 * (63 + 2)));
+    EXPECT_LT(nestedText.size(), 17 * nested.size());
 }
 
 // Every corpus file is read without a crash and with the same text through every entry point

@@ -130,7 +130,7 @@ struct Job {
     HANDLE process = nullptr;
     ULONGLONG started = 0;
     std::string skipped;  // why the control gave no text
-    std::u16string control_text;
+    std::u16string controlText;
 };
 
 std::string Show(std::u16string_view text) {
@@ -186,8 +186,8 @@ bool StartChild(Job& job, const std::wstring& self) {
     return true;
 }
 
-void FinishChild(Job& job, bool timed_out) {
-    if (timed_out) {
+void FinishChild(Job& job, bool timedOut) {
+    if (timedOut) {
         TerminateProcess(job.process, 99);
         WaitForSingleObject(job.process, INFINITE);
         job.skipped = "the control did not finish (hang)";
@@ -203,9 +203,9 @@ void FinishChild(Job& job, bool timed_out) {
         } else if (!ReadFileBytes(job.output, bytes)) {
             job.skipped = "no output from the child";
         } else {
-            job.control_text.resize(bytes.size() / 2);
-            for (size_t i = 0; i < job.control_text.size(); ++i) {
-                job.control_text[i] =
+            job.controlText.resize(bytes.size() / 2);
+            for (size_t i = 0; i < job.controlText.size(); ++i) {
+                job.controlText[i] =
                     static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
             }
@@ -288,9 +288,9 @@ ReuseResult CheckReusedControl(const std::vector<Job>& jobs, const std::wstring&
             runs.emplace_back(&job, out);
         }
     }
-    const std::wstring list_path = temp + L"\\seq-list.txt";
-    WriteFileBytes(list_path, list.data(), list.size() * sizeof(wchar_t));
-    std::wstring command = L"\"" + self + L"\" --dump-all \"" + list_path + L"\"";
+    const std::wstring listPath = temp + L"\\seq-list.txt";
+    WriteFileBytes(listPath, list.data(), list.size() * sizeof(wchar_t));
+    std::wstring command = L"\"" + self + L"\" --dump-all \"" + listPath + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -320,17 +320,17 @@ ReuseResult CheckReusedControl(const std::vector<Job>& jobs, const std::wstring&
         if (result.skipped.empty() && ReadFileBytes(out, bytes)) {
             std::u16string text(bytes.size() / 2, u'\0');
             std::memcpy(text.data(), bytes.data(), text.size() * 2);
-            if (text == job->control_text) {
+            if (text == job->controlText) {
                 ++result.equal;
             } else {
                 ++result.differing;
                 std::printf("REUSE-DIFF %s %s\n", job->label.c_str(),
-                            DescribeDifference(job->control_text, text).c_str());
+                            DescribeDifference(job->controlText, text).c_str());
             }
         }
         DeleteFileW(out.c_str());
     }
-    DeleteFileW(list_path.c_str());
+    DeleteFileW(listPath.c_str());
     return result;
 }
 
@@ -382,21 +382,21 @@ int wmain(int argc, wchar_t** argv) {
 
     int passed = 0;
     int failed = 0;
-    int corpus_total = 0;
-    int corpus_equal = 0;
-    int corpus_skipped = 0;
-    int corpus_windows_equal = 0;
-    std::vector<std::string> wine_faults;
+    int corpusTotal = 0;
+    int corpusEqual = 0;
+    int corpusSkipped = 0;
+    int corpusWindowsEqual = 0;
+    std::vector<std::string> wineFaults;
     for (Job& job : jobs) {
         if (!job.generated) {
-            ++corpus_total;
+            ++corpusTotal;
         }
         if (!job.skipped.empty()) {
             std::printf("SKIP %s: %s\n", job.label.c_str(), job.skipped.c_str());
             if (job.generated) {
                 ++failed;
             } else {
-                ++corpus_skipped;
+                ++corpusSkipped;
             }
             continue;
         }
@@ -406,38 +406,38 @@ int wmain(int argc, wchar_t** argv) {
         using plenq::detail::ControlModel;
         const std::u16string reader =
             plenq::detail::ReadDocumentText(document, ControlModel::kWine);
-        const bool windows_equal = plenq::ReadRtfPlainText(document) == job.control_text;
-        if (!job.generated && windows_equal) {
-            ++corpus_windows_equal;
+        const bool windowsEqual = plenq::ReadRtfPlainText(document) == job.controlText;
+        if (!job.generated && windowsEqual) {
+            ++corpusWindowsEqual;
         }
-        if (reader == job.control_text) {
+        if (reader == job.controlText) {
             if (job.generated) {
                 ++passed;
             } else {
-                ++corpus_equal;
-                if (!windows_equal) {
-                    wine_faults.push_back(job.label);
+                ++corpusEqual;
+                if (!windowsEqual) {
+                    wineFaults.push_back(job.label);
                 }
             }
             continue;
         }
         std::printf("DIFF %s %s\n", job.label.c_str(),
-                    DescribeDifference(job.control_text, reader).c_str());
+                    DescribeDifference(job.controlText, reader).c_str());
         if (job.generated) {
             ++failed;
         }
     }
     if (!corpus.empty()) {
-        const int compared = corpus_total - corpus_skipped;
-        for (const std::string& label : wine_faults) {
+        const int compared = corpusTotal - corpusSkipped;
+        for (const std::string& label : wineFaults) {
             std::printf("WINE-FAULT %s: equal only as Wine's control reads it\n", label.c_str());
         }
-        std::printf("corpus: %d equal / %d files (%d skipped, %d compared)\n", corpus_equal,
-                    corpus_total, corpus_skipped, compared);
+        std::printf("corpus: %d equal / %d files (%d skipped, %d compared)\n", corpusEqual,
+                    corpusTotal, corpusSkipped, compared);
         std::printf("corpus as Windows' control reads it: %d equal / %d files\n",
-                    corpus_windows_equal, corpus_total);
+                    corpusWindowsEqual, corpusTotal);
         // The skipped files count against the agreement too.
-        if (corpus_equal * 100 >= corpus_total * kMinPercent) {
+        if (corpusEqual * 100 >= corpusTotal * kMinPercent) {
             ++passed;
         } else {
             std::printf("FAIL corpus agreement below %d%%\n", kMinPercent);
