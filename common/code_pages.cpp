@@ -35,7 +35,7 @@ namespace {
 
 // Index of a lead byte in the page's table, or -1.
 long LeadIndex(const DoubleBytePage& page, uint8_t b) noexcept {
-    const uint8_t* end = page.leads + page.lead_count;
+    const uint8_t* end = page.leads + page.leadCount;
     const uint8_t* it = std::lower_bound(page.leads, end, b);
     return it != end && *it == b ? static_cast<long>(it - page.leads) : -1;
 }

@@ -15,7 +15,7 @@ struct SingleBytePage {
 struct DoubleBytePage {
     int number;
     const uint8_t* leads;  // ascending
-    size_t lead_count;
+    size_t leadCount;
     const char16_t* trails;
 };
 

@@ -22,8 +22,8 @@ namespace {
 // Membership of byte values as a 256-bit map, built per call from the few units of the set.
 struct ByteMap {
     uint64_t bits[4] = {};
-    bool beyond_ascii;
-    explicit ByteMap(const RawSet& set) : beyond_ascii(set.beyond_ascii) {
+    bool beyondAscii;
+    explicit ByteMap(const RawSet& set) : beyondAscii(set.beyondAscii) {
         for (int i = 0; i < set.size; ++i) {
             bits[set.units[i] >> 6] |= uint64_t{1} << (set.units[i] & 63);
         }
@@ -31,7 +31,7 @@ struct ByteMap {
     template <class Unit>
     bool Has(Unit u) const {
         const auto v = static_cast<std::make_unsigned_t<Unit>>(u);
-        if (v > 0x7F && beyond_ascii) {
+        if (v > 0x7F && beyondAscii) {
             return true;
         }
         return v < 256 && ((bits[v >> 6] >> (v & 63)) & 1) != 0;
@@ -205,7 +205,7 @@ RawSet Raw(const CharSet& set) {
     for (int i = 0; i < set.size(); ++i) {
         raw.units[i] = set[i];
     }
-    raw.beyond_ascii = set.beyond_ascii();
+    raw.beyondAscii = set.BeyondAscii();
     if (raw.size == 0) {
         // Only the units beyond ASCII: one of them stands in as the unit the kernels need.
         raw.units[0] = 0x80;

@@ -39,16 +39,16 @@ class CharSet {
     // whatever their value).
     constexpr CharSet AndBeyondAscii() const {
         CharSet set = *this;
-        set.beyond_ascii_ = true;
+        set.beyondAscii_ = true;
         return set;
     }
 
     constexpr int size() const { return size_; }
     constexpr unsigned char operator[](int i) const { return units_[i]; }
-    constexpr bool beyond_ascii() const { return beyond_ascii_; }
-    constexpr bool empty() const { return size_ == 0 && !beyond_ascii_; }
+    constexpr bool BeyondAscii() const { return beyondAscii_; }
+    constexpr bool empty() const { return size_ == 0 && !beyondAscii_; }
     constexpr bool Contains(uint32_t unit) const {
-        if (beyond_ascii_ && unit > 0x7F) {
+        if (beyondAscii_ && unit > 0x7F) {
             return true;
         }
         for (int i = 0; i < size_; ++i) {
@@ -76,7 +76,7 @@ class CharSet {
 
     unsigned char units_[kMaxSize] = {};
     int size_ = 0;
-    bool beyond_ascii_ = false;
+    bool beyondAscii_ = false;
 };
 
 // ---- pointer ranges [begin, end); a result of `end` means "none" ----

@@ -34,10 +34,10 @@ template <class V, class Unit>
 struct Splats {
     V v[8];
     int n;
-    bool beyond_ascii;
-    V ascii_bits;  // UTF-16: the bits of a unit above those of ASCII
+    bool beyondAscii;
+    V asciiBits;  // UTF-16: the bits of a unit above those of ASCII
     explicit Splats(const RawSet& set)
-        : n(set.size), beyond_ascii(set.beyond_ascii), ascii_bits(V::Splat16(0xFF80)) {
+        : n(set.size), beyondAscii(set.beyondAscii), asciiBits(V::Splat16(0xFF80)) {
         for (int i = 0; i < n; ++i) {
             v[i] = sizeof(Unit) == 1 ? V::Splat8(set.units[i]) : V::Splat16(set.units[i]);
         }
@@ -68,26 +68,26 @@ template <class V, int N>
 inline uint32_t BlockMask(const char* p, const Splats<V, char>& s) {
     const V x = V::Load(p);
     const uint32_t m = V::Mask(AnyEq8<V, N>(x, s.v));
-    return s.beyond_ascii ? m | V::Mask(x) : m;
+    return s.beyondAscii ? m | V::Mask(x) : m;
 }
 template <class V, int N>
 inline uint32_t BlockMask(const char16_t* p, const Splats<V, char16_t>& s) {
     const V x = V::Load(p);
     const V y = V::Load(p + V::kWidth / 2);
     const uint32_t m = V::Mask(V::Pack16(AnyEq16<V, N>(x, s.v), AnyEq16<V, N>(y, s.v)));
-    if (!s.beyond_ascii) {
+    if (!s.beyondAscii) {
         return m;
     }
     const V zero = V::Splat16(0);
     const V ascii =
-        V::Pack16(V::Eq16(V::And(x, s.ascii_bits), zero), V::Eq16(V::And(y, s.ascii_bits), zero));
+        V::Pack16(V::Eq16(V::And(x, s.asciiBits), zero), V::Eq16(V::And(y, s.asciiBits), zero));
     return m | (~V::Mask(ascii) & kFullMask<V>);
 }
 
 template <class Unit>
 inline bool InSet(Unit u, const RawSet& set) {
     const uint32_t value = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(u));
-    if (set.beyond_ascii && value > 0x7F) {
+    if (set.beyondAscii && value > 0x7F) {
         return true;
     }
     for (int i = 0; i < set.size; ++i) {

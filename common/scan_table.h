@@ -12,8 +12,8 @@ namespace plenq::scan::detail {
 // The units of a CharSet, without its member functions.
 struct RawSet {
     unsigned char units[8];
-    int size;                   // 1 to 8
-    bool beyond_ascii = false;  // every unit above 0x7F is a member too
+    int size;                  // 1 to 8
+    bool beyondAscii = false;  // every unit above 0x7F is a member too
 };
 
 template <class Unit>
