@@ -21,31 +21,31 @@ class NoOutput final : public DocumentSink {
 
 }  // namespace
 
-void ConvertToHtml5(std::string_view bytes, TextBytes text_bytes, const WriterOptions& options,
+void ConvertToHtml5(std::string_view bytes, TextBytes textBytes, const WriterOptions& options,
                     const std::function<void(std::string_view)>& write) {
-    if (options.standalone && options.known_head == nullptr && options.page_head == nullptr) {
+    if (options.standalone && options.knownHead == nullptr && options.pageHead == nullptr) {
         // Two passes, so that the page's body is written as it goes instead of held.
         std::string head;
         WriterOptions first = options;
-        first.page_head = &head;
+        first.pageHead = &head;
         {
             Html5Writer collect(first, [](std::string_view) {});
-            ReadRtf(bytes, text_bytes, collect);
+            ReadRtf(bytes, textBytes, collect);
         }
         WriterOptions second = options;
-        second.known_head = &head;
+        second.knownHead = &head;
         Html5Writer writer(second, write);
-        ReadRtf(bytes, text_bytes, writer);
+        ReadRtf(bytes, textBytes, writer);
         return;
     }
     // A fragment goes out as its blocks complete. A document whose groups could nest too deep
     // is read once without output first, so that it fails before any of its HTML goes out.
     if (!options.standalone && GroupDepthBound(bytes) >= kMaxGroupDepth - 1) {
         NoOutput none;
-        ReadRtf(bytes, text_bytes, none);
+        ReadRtf(bytes, textBytes, none);
     }
     Html5Writer writer(options, write);
-    ReadRtf(bytes, text_bytes, writer);
+    ReadRtf(bytes, textBytes, writer);
 }
 
 }  // namespace document
@@ -75,10 +75,10 @@ document::WriterOptions WriterOptionsOf(const Html5Options& options) {
     return w;
 }
 
-std::string Convert(std::string_view bytes, document::TextBytes text_bytes,
+std::string Convert(std::string_view bytes, document::TextBytes textBytes,
                     const Html5Options& options) {
     std::string html;
-    document::ConvertToHtml5(bytes, text_bytes, WriterOptionsOf(options),
+    document::ConvertToHtml5(bytes, textBytes, WriterOptionsOf(options),
                              [&html](std::string_view piece) { html.append(piece); });
     return html;
 }

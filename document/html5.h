@@ -13,7 +13,7 @@ namespace plenq::document {
 // document twice: first for the classes its head names; a fragment with enough groups to nest
 // too deep is read once without output first). Raises RunTimeError as ReadRtf does, before
 // anything is written.
-void ConvertToHtml5(std::string_view bytes, TextBytes text_bytes, const WriterOptions& options,
+void ConvertToHtml5(std::string_view bytes, TextBytes textBytes, const WriterOptions& options,
                     const std::function<void(std::string_view)>& write);
 
 }  // namespace plenq::document

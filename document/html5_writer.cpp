@@ -112,10 +112,10 @@ void AppendPoints(std::string& out, int64_t twips) {
     out += "pt";
 }
 
-void AppendFontSize(std::string& out, int half_points) {
+void AppendFontSize(std::string& out, int halfPoints) {
     out += "font-size:";
-    AppendNumber(out, half_points / 2);
-    if (half_points % 2 != 0) {
+    AppendNumber(out, halfPoints / 2);
+    if (halfPoints % 2 != 0) {
         out += ".5";
     }
     out += "pt";
@@ -200,20 +200,20 @@ struct Html5Writer::Impl {
     std::function<void(std::string_view)> write;
     const DocumentInfo* info = nullptr;
     std::string out;
-    ListState body_lists;
+    ListState bodyLists;
     std::vector<Element> open;  // inline elements open in the paragraph being written
     std::unordered_map<std::string, size_t> classes;
-    std::vector<const std::string*> class_order;
+    std::vector<const std::string*> classOrder;
     // Items numbered so far per list and level, for the start of a list that continues.
     std::map<std::pair<int, int>, int> numbered;
     std::string css;  // scratch
-    std::unordered_map<uint64_t, std::string> span_tags;
+    std::unordered_map<uint64_t, std::string> spanTags;
     std::vector<Element> want;                    // scratch of WriteInlines
     std::vector<std::pair<int, uint32_t>> sizes;  // scratch of ChooseBase
-    int base_font = -1;
-    int base_size = 24;
-    int base_color = 0;
-    bool head_written = false;
+    int baseFont = -1;
+    int baseSize = 24;
+    int baseColor = 0;
+    bool headWritten = false;
 
     // ---- style attributes: inline in a fragment, classes in a page ----
 
@@ -229,7 +229,7 @@ struct Html5Writer::Impl {
         }
         auto [it, added] = classes.try_emplace(style, classes.size() + 1);
         if (added) {
-            class_order.push_back(&it->first);
+            classOrder.push_back(&it->first);
         }
         out += " class=\"s";
         AppendNumber(out, static_cast<int64_t>(it->second));
@@ -240,9 +240,9 @@ struct Html5Writer::Impl {
         if (out.size() < kFlushBytes) {
             return;
         }
-        if (options.page_head != nullptr) {
+        if (options.pageHead != nullptr) {
             out.clear();  // the first pass of a page keeps only what its head needs
-        } else if (!options.standalone || options.known_head != nullptr) {
+        } else if (!options.standalone || options.knownHead != nullptr) {
             WriteHeadOnce();
             write(out);
             out.clear();
@@ -250,9 +250,9 @@ struct Html5Writer::Impl {
     }
 
     void WriteHeadOnce() {
-        if (options.known_head != nullptr && !head_written) {
-            head_written = true;
-            write(*options.known_head);
+        if (options.knownHead != nullptr && !headWritten) {
+            headWritten = true;
+            write(*options.knownHead);
         }
     }
 
@@ -273,8 +273,8 @@ struct Html5Writer::Impl {
         if (f.underline != Underline::kNone) {
             want.push_back({kU, static_cast<uint64_t>(f.underline)});
         }
-        if (f.strike || f.double_strike) {
-            want.push_back({kS, f.double_strike ? 1u : 0u});
+        if (f.strike || f.doubleStrike) {
+            want.push_back({kS, f.doubleStrike ? 1u : 0u});
         }
         if (f.vertical > 0) {
             want.push_back({kSup, 0});
@@ -282,21 +282,21 @@ struct Html5Writer::Impl {
             want.push_back({kSub, 0});
         }
         // What the paragraph states for all its text is not repeated.
-        const bool font = ShownFont(f.font) && f.font != base_font;
-        const int size = f.size != base_size ? f.size : 0;
-        const int color = f.color != base_color ? f.color : 0;
-        if (font || size != 0 || color != 0 || f.background != 0 || f.caps || f.small_caps) {
+        const bool font = ShownFont(f.font) && f.font != baseFont;
+        const int size = f.size != baseSize ? f.size : 0;
+        const int color = f.color != baseColor ? f.color : 0;
+        if (font || size != 0 || color != 0 || f.background != 0 || f.caps || f.smallCaps) {
             const uint64_t key = (uint64_t{static_cast<uint16_t>(font ? f.font : 0xFFFF)} << 44) |
                                  (uint64_t{static_cast<uint16_t>(size)} << 30) |
                                  (uint64_t{static_cast<uint16_t>(color) & 0x3FFFu} << 16) |
                                  (uint64_t{static_cast<uint16_t>(f.background) & 0x3FFFu} << 2) |
-                                 (uint64_t{f.caps} << 1) | uint64_t{f.small_caps};
+                                 (uint64_t{f.caps} << 1) | uint64_t{f.smallCaps};
             want.push_back({kSpan, key});
         }
     }
 
     bool ShownFont(int font) const {
-        return font >= 0 && font != info->default_font &&
+        return font >= 0 && font != info->defaultFont &&
                static_cast<size_t>(font) < info->fonts.size() &&
                !info->fonts[static_cast<size_t>(font)].name.empty();
     }
@@ -304,25 +304,25 @@ struct Html5Writer::Impl {
     // The font, size and colour that the paragraph's element states for its runs: the size
     // most of its text has, and a font or colour when all its text has it.
     void ChooseBase(const Paragraph& p) {
-        base_font = -1;
-        base_size = 24;
-        base_color = 0;
+        baseFont = -1;
+        baseSize = 24;
+        baseColor = 0;
         sizes.clear();
         bool first = true;
-        bool one_font = true;
-        bool one_color = true;
+        bool oneFont = true;
+        bool oneColor = true;
         for (const Inline& item : p.inlines) {
             if (item.kind != InlineKind::kText) {
                 continue;
             }
             const CharFormat& f = item.format;
             if (first) {
-                base_font = f.font;
-                base_color = f.color;
+                baseFont = f.font;
+                baseColor = f.color;
                 first = false;
             }
-            one_font = one_font && f.font == base_font;
-            one_color = one_color && f.color == base_color;
+            oneFont = oneFont && f.font == baseFont;
+            oneColor = oneColor && f.color == baseColor;
             const uint32_t length = item.end - item.begin;
             auto it = std::find_if(sizes.begin(), sizes.end(),
                                    [&f](const auto& s) { return s.first == f.size; });
@@ -334,19 +334,18 @@ struct Html5Writer::Impl {
                 it->second += length;
             }
         }
-        if (!one_font || !ShownFont(base_font)) {
-            base_font = -1;
+        if (!oneFont || !ShownFont(baseFont)) {
+            baseFont = -1;
         }
-        if (!one_color || base_color < 0 ||
-            static_cast<size_t>(base_color) >= info->colors.size() ||
-            info->colors[static_cast<size_t>(base_color)].automatic) {
-            base_color = 0;
+        if (!oneColor || baseColor < 0 || static_cast<size_t>(baseColor) >= info->colors.size() ||
+            info->colors[static_cast<size_t>(baseColor)].automatic) {
+            baseColor = 0;
         }
         uint32_t most = 0;
         for (const auto& [size, length] : sizes) {
             if (length > most) {
                 most = length;
-                base_size = size;
+                baseSize = size;
             }
         }
     }
@@ -357,18 +356,18 @@ struct Html5Writer::Impl {
                 css.push_back(';');
             }
         };
-        if (base_font >= 0) {
+        if (baseFont >= 0) {
             separate();
-            AppendFontFamily(css, info->fonts[static_cast<size_t>(base_font)].name);
+            AppendFontFamily(css, info->fonts[static_cast<size_t>(baseFont)].name);
         }
-        if (base_size != 24) {
+        if (baseSize != 24) {
             separate();
-            AppendFontSize(css, base_size);
+            AppendFontSize(css, baseSize);
         }
-        if (base_color != 0) {
+        if (baseColor != 0) {
             separate();
             css += "color:";
-            AppendColor(css, info->colors[static_cast<size_t>(base_color)]);
+            AppendColor(css, info->colors[static_cast<size_t>(baseColor)]);
         }
     }
 
@@ -416,7 +415,7 @@ struct Html5Writer::Impl {
                 break;
             case kSpan: {
                 // Documents use few distinct formattings: each opening tag is made once.
-                auto [it, added] = span_tags.try_emplace(e.key);
+                auto [it, added] = spanTags.try_emplace(e.key);
                 if (added) {
                     std::string rest;
                     rest.swap(out);
@@ -504,7 +503,7 @@ struct Html5Writer::Impl {
         const bool image = p.format != PictureFormat::kOther && !p.bytes.empty();
         std::string src;
         if (image && options.images == ImageMode::kFiles && options.save_picture &&
-            options.page_head == nullptr) {
+            options.pageHead == nullptr) {
             src = options.save_picture(p);
         }
         out += "<img";
@@ -579,7 +578,7 @@ struct Html5Writer::Impl {
 
     // ---- paragraphs and lists ----
 
-    void ParagraphStyle(const Paragraph& p, bool list_item) {
+    void ParagraphStyle(const Paragraph& p, bool listItem) {
         css.clear();
         const ParagraphFormat& f = p.format;
         const auto add = [this](const char* property) {
@@ -593,7 +592,7 @@ struct Html5Writer::Impl {
         if (f.alignment != Alignment::kLeft) {
             add(kAlign[static_cast<int>(f.alignment)]);
         }
-        if (!list_item) {
+        if (!listItem) {
             if (f.left != 0) {
                 add("margin-left:");
                 AppendPoints(css, f.left);
@@ -616,7 +615,7 @@ struct Html5Writer::Impl {
             AppendPoints(css, f.after);
         }
         if (f.line != 0) {
-            if (f.line_multiple && f.line > 0) {
+            if (f.lineMultiple && f.line > 0) {
                 add("line-height:");
                 AppendNumber(css, f.line / 240);
                 const int hundredths = f.line % 240 * 100 / 240;
@@ -625,12 +624,12 @@ struct Html5Writer::Impl {
                     css.push_back(static_cast<char>('0' + hundredths / 10));
                     css.push_back(static_cast<char>('0' + hundredths % 10));
                 }
-            } else if (!f.line_multiple) {
+            } else if (!f.lineMultiple) {
                 add("line-height:");
                 AppendPoints(css, f.line < 0 ? -int64_t{f.line} : f.line);
             }
         }
-        if (f.page_break_before) {
+        if (f.pageBreakBefore) {
             add("break-before:page");
         }
         BaseStyle();
@@ -647,14 +646,14 @@ struct Html5Writer::Impl {
         }
     }
 
-    void OpenList(int key, int level, ListStyle style, int start, bool own_number) {
+    void OpenList(int key, int level, ListStyle style, int start, bool ownNumber) {
         if (style == ListStyle::kBullet) {
             out += "<ul>";
             return;
         }
         out += "<ol";
         const int count = numbered[{key, level}];
-        const int first = own_number ? start : start + count;
+        const int first = ownNumber ? start : start + count;
         if (first != 1) {
             out += " start=\"";
             AppendNumber(out, first);
@@ -683,7 +682,7 @@ struct Html5Writer::Impl {
         if (!lists.open.empty() && lists.open.back().level == static_cast<int>(level)) {
             out += "</li>\n";
         } else {
-            OpenList(m.key, static_cast<int>(level), m.style, m.start, m.own_number);
+            OpenList(m.key, static_cast<int>(level), m.style, m.start, m.ownNumber);
             lists.open.push_back({m.key, m.style, static_cast<int>(level)});
         }
         // Numbering of deeper levels restarts after an item of this one.
@@ -804,7 +803,7 @@ struct Html5Writer::Impl {
         BorderStyle("top", f.top);
         BorderStyle("left", f.left);
         BorderStyle("bottom", f.bottom);
-        BorderStyle("right", f.right_border);
+        BorderStyle("right", f.rightBorder);
         if (f.shading != 0 && static_cast<size_t>(f.shading) < info->colors.size() &&
             !info->colors[static_cast<size_t>(f.shading)].automatic) {
             if (!css.empty()) {
@@ -965,11 +964,11 @@ struct Html5Writer::Impl {
         head += "<style>\n";
         if (options.stylesheet.empty()) {
             head += "body{";
-            if (info->default_font >= 0 &&
-                static_cast<size_t>(info->default_font) < info->fonts.size() &&
-                !info->fonts[static_cast<size_t>(info->default_font)].name.empty()) {
+            if (info->defaultFont >= 0 &&
+                static_cast<size_t>(info->defaultFont) < info->fonts.size() &&
+                !info->fonts[static_cast<size_t>(info->defaultFont)].name.empty()) {
                 std::string family;
-                AppendFontFamily(family, info->fonts[static_cast<size_t>(info->default_font)].name);
+                AppendFontFamily(family, info->fonts[static_cast<size_t>(info->defaultFont)].name);
                 head += family;
                 head += ';';
             }
@@ -978,12 +977,12 @@ struct Html5Writer::Impl {
                 "table{border-collapse:collapse}\ntd,th{vertical-align:top;padding:0 5.4pt;"
                 "text-align:left;font-weight:normal}\n";
         }
-        for (size_t i = 0; i < class_order.size(); ++i) {
+        for (size_t i = 0; i < classOrder.size(); ++i) {
             head += ".s";
             AppendNumber(head, static_cast<int64_t>(i + 1));
             head += '{';
             // The declarations come from the writer's own properties and escaped names.
-            head += *class_order[i];
+            head += *classOrder[i];
             head += "}\n";
         }
         head += "</style>\n</head>\n<body>\n";
@@ -1003,25 +1002,25 @@ Html5Writer::~Html5Writer() {
 
 void Html5Writer::OnBlock(const Block& block, const DocumentInfo& info) {
     impl_->info = &info;
-    impl_->WriteBlock(block, impl_->body_lists);
+    impl_->WriteBlock(block, impl_->bodyLists);
     impl_->Flush();
 }
 
 void Html5Writer::OnEnd(const std::vector<std::vector<Block>>& notes, const DocumentInfo& info) {
     Impl& w = *impl_;
     w.info = &info;
-    if (!w.body_lists.open.empty()) {
-        w.CloseLists(w.body_lists, 0);
+    if (!w.bodyLists.open.empty()) {
+        w.CloseLists(w.bodyLists, 0);
         w.out += '\n';
     }
     w.WriteNotes(notes);
-    if (w.options.page_head != nullptr) {
-        *w.options.page_head = w.Head();
+    if (w.options.pageHead != nullptr) {
+        *w.options.pageHead = w.Head();
         w.out.clear();
         return;
     }
     if (w.options.standalone) {
-        if (w.options.known_head != nullptr) {
+        if (w.options.knownHead != nullptr) {
             w.WriteHeadOnce();
         } else {
             w.write(w.Head());

@@ -23,8 +23,8 @@ struct WriterOptions {
     // A page names its classes in its head, before the body that uses them. The first of two
     // passes writes nothing and gives the head here; the second writes this head first and
     // then the body as it goes. With neither, the page is held until its end.
-    std::string* page_head = nullptr;
-    const std::string* known_head = nullptr;
+    std::string* pageHead = nullptr;
+    const std::string* knownHead = nullptr;
 };
 
 // How long the HTML can be: at most kBytesPerInputByte bytes per byte of the document, plus
@@ -50,8 +50,8 @@ struct WriterOptions {
 constexpr size_t kBytesPerInputByte = 4096;
 constexpr size_t kFixedBytes = 8192;
 
-inline size_t Html5OutputBound(size_t input_size, const WriterOptions& options) {
-    return input_size * kBytesPerInputByte + kFixedBytes + 6 * options.title.size() +
+inline size_t Html5OutputBound(size_t inputSize, const WriterOptions& options) {
+    return inputSize * kBytesPerInputByte + kFixedBytes + 6 * options.title.size() +
            6 * options.stylesheet.size();
 }
 

@@ -27,9 +27,9 @@ struct CharFormat {
     bool bold = false;
     bool italic = false;
     bool strike = false;
-    bool double_strike = false;
+    bool doubleStrike = false;
     bool caps = false;
-    bool small_caps = false;
+    bool smallCaps = false;
     bool hidden = false;
 
     bool operator==(const CharFormat&) const = default;
@@ -52,7 +52,7 @@ struct ListMark {
     int level = 0;  // 0 to 8
     ListStyle style = ListStyle::kBullet;
     int start = 1;
-    bool own_number = false;  // start is this item's own number (from its marker text)
+    bool ownNumber = false;  // start is this item's own number (from its marker text)
 };
 
 // Paragraph properties. Lengths are twips.
@@ -63,20 +63,20 @@ struct ParagraphFormat {
     int32_t first = 0;
     int32_t before = 0;
     int32_t after = 0;
-    int32_t line = 0;  // 0: single; > 0 at least, < 0 exactly; with line_multiple, 240 = single
-    bool line_multiple = false;
-    bool page_break_before = false;
+    int32_t line = 0;  // 0: single; > 0 at least, < 0 exactly; with lineMultiple, 240 = single
+    bool lineMultiple = false;
+    bool pageBreakBefore = false;
     bool rtl = false;
-    bool in_table = false;
-    int32_t table_level = 0;  // \itap
+    bool inTable = false;
+    int32_t tableLevel = 0;  // \itap
     int32_t style = 0;
     int32_t outline = -1;  // \outlinelevel, -1 for none
     int32_t list = -1;     // \ls, -1 for none
-    int32_t list_level = 0;
+    int32_t listLevel = 0;
     // The older numbering (\pn): 0 none, otherwise its level + 1; bullet or numbered.
-    int8_t pn_level = 0;
-    ListStyle pn_style = ListStyle::kBullet;
-    int32_t pn_start = 1;
+    int8_t pnLevel = 0;
+    ListStyle pnStyle = ListStyle::kBullet;
+    int32_t pnStart = 1;
 };
 
 enum class InlineKind : uint8_t { kText, kLineBreak, kTab, kPicture, kNoteReference, kAnchor };
@@ -126,7 +126,7 @@ struct CellFormat {
     Merge vertical = Merge::kNone;
     VerticalAlignment valign = VerticalAlignment::kTop;
     int16_t shading = 0;  // colour index, 0 none
-    Border top, left, bottom, right_border;
+    Border top, left, bottom, rightBorder;
 };
 
 struct RowFormat {
@@ -158,7 +158,7 @@ struct Table {
 
 struct Font {
     std::string name;  // UTF-8, at most kMaxFontName bytes
-    int code_page = 1252;
+    int codePage = 1252;
 };
 
 struct Color {
@@ -168,12 +168,12 @@ struct Color {
 
 // What the whole document shares: the tables the blocks refer to, and its metadata.
 struct DocumentInfo {
-    std::vector<Font> fonts;  // by index (CharFormat::font); font_numbers maps \fN
+    std::vector<Font> fonts;  // by index (CharFormat::font); fontNumbers maps \fN
     std::vector<Color> colors;
     std::vector<std::string> links;  // hrefs, checked and ready to write
     std::string title;
     int language = 0;  // Windows language id, 0 when not given
-    int default_font = -1;
+    int defaultFont = -1;
 };
 
 constexpr size_t kMaxFontName = 64;

@@ -676,9 +676,9 @@ enum Opens : uint16_t {
 struct State {
     Dest dest = Dest::kBody;
     bool ignorable = false;  // \* seen in this group and no word after it yet
-    bool nest_props = false;
-    bool in_shppict = false;
-    bool in_nonshppict = false;
+    bool nestProps = false;
+    bool inShppict = false;
+    bool inNonshppict = false;
     uint16_t opens = 0;
     int8_t uc = 1;
     uint32_t link = 0;
@@ -868,10 +868,10 @@ std::string LinkTarget(std::string_view instruction) {
 
 class Reader {
   public:
-    Reader(std::string_view bytes, TextBytes text_bytes, DocumentSink& sink)
+    Reader(std::string_view bytes, TextBytes textBytes, DocumentSink& sink)
         : data_(reinterpret_cast<const unsigned char*>(bytes.data())),
           size_(bytes.size()),
-          utf8_(text_bytes == TextBytes::kUtf8),
+          utf8_(textBytes == TextBytes::kUtf8),
           sink_(sink) {
         flows_.emplace_back();
         states_.reserve(64);
@@ -927,7 +927,7 @@ class Reader {
         s.opens = 0;
         s.ignorable = false;
         skip_ = 0;
-        group_start_ = true;
+        groupStart_ = true;
     }
 
     // False when the outermost group has closed.
@@ -949,7 +949,7 @@ class Reader {
             PlacePicture(s);
         }
         if (s.opens & kOpensShpPict) {
-            shape_.pending = shape_placed_;
+            shape_.pending = shapePlaced_;
         }
         if (s.opens & kOpensNonShpPict) {
             shape_.pending = false;
@@ -972,11 +972,11 @@ class Reader {
         }
         if (s.opens & kOpensList) {
             if (!lists_.empty()) {
-                list_index_[lists_.back().id] = lists_.size() - 1;
+                listIndex_[lists_.back().id] = lists_.size() - 1;
             }
         }
         if (s.opens & kOpensListOverride) {
-            overrides_[override_ls_] = override_list_;
+            overrides_[overrideLs_] = overrideList_;
         }
         if (s.opens & kOpensStyle) {
             EndStyle();
@@ -1026,15 +1026,15 @@ class Reader {
         if (keyword != nullptr && keyword->word == W::kBin) {
             return Binary(pos, has_value && value > 0 ? static_cast<size_t>(value) : 0);
         }
-        const bool was_ignorable = st().ignorable;
+        const bool wasIgnorable = st().ignorable;
         st().ignorable = false;
-        group_start_ = false;
+        groupStart_ = false;
         if (skip_ > 0) {
             --skip_;
             return pos;
         }
         if (keyword == nullptr) {
-            if (was_ignorable) {
+            if (wasIgnorable) {
                 return SkipGroup(pos);
             }
             return pos;
@@ -1066,11 +1066,11 @@ class Reader {
         if (c == '*') {
             // Only at the start of a group: elsewhere Word and other writers leave it
             // without meaning.
-            st().ignorable = group_start_;
-            group_start_ = false;
+            st().ignorable = groupStart_;
+            groupStart_ = false;
             return pos;
         }
-        group_start_ = false;
+        groupStart_ = false;
         if (skip_ > 0) {
             --skip_;
             return pos;
@@ -1184,8 +1184,8 @@ class Reader {
                 break;
             case W::kListOverride:
                 if (s.dest == Dest::kListOverrides) {
-                    override_ls_ = 0;
-                    override_list_ = 0;
+                    overrideLs_ = 0;
+                    overrideList_ = 0;
                     s.opens |= kOpensListOverride;
                 }
                 break;
@@ -1193,12 +1193,12 @@ class Reader {
                 if (s.dest == Dest::kListTable && !lists_.empty()) {
                     lists_.back().id = value;
                 } else if (s.dest == Dest::kListOverrides) {
-                    override_list_ = value;
+                    overrideList_ = value;
                 }
                 break;
             case W::kLs:
                 if (s.dest == Dest::kListOverrides) {
-                    override_ls_ = value;
+                    overrideLs_ = value;
                 } else {
                     para.list = value;
                 }
@@ -1214,14 +1214,14 @@ class Reader {
                     return SkipGroup(pos);
                 }
                 EnterDest(Dest::kListText);
-                list_text_.clear();
+                listText_.clear();
                 break;
             case W::kShpInst:
                 if (s.dest != Dest::kBody || flows_.size() > 1) {
                     return SkipGroup(pos);
                 }
                 EnterDest(Dest::kShape);
-                shape_content_ = false;
+                shapeContent_ = false;
                 break;
             case W::kShpTxt:
                 if (s.dest != Dest::kShape) {
@@ -1229,41 +1229,41 @@ class Reader {
                 }
                 // A text box: its text stands where the shape is anchored.
                 EnterDest(Dest::kBody);
-                shape_content_ = true;
+                shapeContent_ = true;
                 break;
             case W::kShpRslt:
                 // What a reader that knows no shapes shows instead: only when the shape gave
                 // nothing of its own.
-                if (shape_content_) {
-                    shape_content_ = false;
+                if (shapeContent_) {
+                    shapeContent_ = false;
                     return SkipGroup(pos);
                 }
                 break;
             case W::kPict:
                 if (s.dest == Dest::kShape && !chr.hidden) {
-                    shape_content_ = true;
+                    shapeContent_ = true;
                     s.dest = Dest::kBody;
-                } else if (s.dest != Dest::kBody || chr.hidden || options_images_none_) {
+                } else if (s.dest != Dest::kBody || chr.hidden || optionsImagesNone_) {
                     return SkipGroup(pos);
                 }
                 EnterDest(Dest::kPicture);
                 s.opens |= kOpensPicture;
                 picture_ = Picture{};
-                picture_goal_w_ = picture_goal_h_ = picture_w_ = picture_h_ = 0;
-                picture_scale_x_ = picture_scale_y_ = 100;
+                pictureGoalW_ = pictureGoalH_ = pictureW_ = pictureH_ = 0;
+                pictureScaleX_ = pictureScaleY_ = 100;
                 nibble_ = -1;
                 break;
             case W::kShpPict:
-                s.in_shppict = true;
+                s.inShppict = true;
                 s.opens |= kOpensShpPict;
-                shape_placed_ = false;
+                shapePlaced_ = false;
                 shape_.usable = false;
                 break;
             case W::kNonShpPict:
                 if (shape_.pending && shape_.usable) {
                     return SkipGroup(pos);
                 }
-                s.in_nonshppict = true;
+                s.inNonshppict = true;
                 s.opens |= kOpensNonShpPict;
                 break;
             case W::kPngBlip:
@@ -1277,22 +1277,22 @@ class Reader {
                 metafile_ = k.name != "dibitmap" && k.name != "wbitmap";
                 break;
             case W::kPicW:
-                picture_w_ = value;
+                pictureW_ = value;
                 break;
             case W::kPicH:
-                picture_h_ = value;
+                pictureH_ = value;
                 break;
             case W::kPicWGoal:
-                picture_goal_w_ = value;
+                pictureGoalW_ = value;
                 break;
             case W::kPicHGoal:
-                picture_goal_h_ = value;
+                pictureGoalH_ = value;
                 break;
             case W::kPicScaleX:
-                picture_scale_x_ = value;
+                pictureScaleX_ = value;
                 break;
             case W::kPicScaleY:
-                picture_scale_y_ = value;
+                pictureScaleY_ = value;
                 break;
             case W::kField:
                 if (fields_.size() < 64) {
@@ -1338,15 +1338,15 @@ class Reader {
             case W::kPn:
                 EnterDest(Dest::kPn);
                 // The group's paragraph properties are those of the paragraph outside it.
-                pn_target_ = states_.size() >= 2 ? states_.size() - 2 : SIZE_MAX;
+                pnTarget_ = states_.size() >= 2 ? states_.size() - 2 : SIZE_MAX;
                 if (PnTarget() != nullptr) {
-                    PnTarget()->pn_level = 1;
-                    PnTarget()->pn_style = ListStyle::kDecimal;
-                    PnTarget()->pn_start = 1;
+                    PnTarget()->pnLevel = 1;
+                    PnTarget()->pnStyle = ListStyle::kDecimal;
+                    PnTarget()->pnStart = 1;
                 }
                 break;
             case W::kNestTableProps:
-                s.nest_props = true;
+                s.nestProps = true;
                 break;
             case W::kChar:
                 Character(k.character);
@@ -1360,7 +1360,7 @@ class Reader {
             case W::kPage:
                 if (s.dest == Dest::kBody) {
                     EndParagraph();
-                    page_break_ = true;
+                    pageBreak_ = true;
                 }
                 break;
             case W::kLine:
@@ -1407,7 +1407,7 @@ class Reader {
                 break;
             case W::kPlain:
                 chr = CharFormat{};
-                chr.font = info_.default_font;
+                chr.font = info_.defaultFont;
                 break;
             case W::kB:
                 chr.bold = on;
@@ -1443,7 +1443,7 @@ class Reader {
                 chr.strike = on;
                 break;
             case W::kStrikeD:
-                chr.double_strike = on;
+                chr.doubleStrike = on;
                 break;
             case W::kSuper:
                 chr.vertical = on ? 1 : 0;
@@ -1464,14 +1464,14 @@ class Reader {
                 chr.caps = on;
                 break;
             case W::kScaps:
-                chr.small_caps = on;
+                chr.smallCaps = on;
                 break;
             case W::kV:
                 chr.hidden = on;
                 break;
             case W::kF:
                 if (s.dest == Dest::kFontTable) {
-                    font_entry_ = FontIndex(value, true);
+                    fontEntry_ = FontIndex(value, true);
                 } else {
                     chr.font = FontIndex(value, false);
                     UpdateDecoder();
@@ -1526,10 +1526,10 @@ class Reader {
                 para.line = value;
                 break;
             case W::kSlMult:
-                para.line_multiple = on;
+                para.lineMultiple = on;
                 break;
             case W::kPageBb:
-                para.page_break_before = on;
+                para.pageBreakBefore = on;
                 break;
             case W::kRtlPar:
                 para.rtl = true;
@@ -1539,9 +1539,9 @@ class Reader {
                 break;
             case W::kS:
                 if (s.dest == Dest::kStyleSheet) {
-                    style_number_ = value;
-                    style_outline_ = -1;
-                    style_name_.clear();
+                    styleNumber_ = value;
+                    styleOutline_ = -1;
+                    styleName_.clear();
                     s.opens |= kOpensStyle;
                 } else {
                     para.style = value;
@@ -1549,39 +1549,39 @@ class Reader {
                 break;
             case W::kOutline:
                 if (s.dest == Dest::kStyleSheet) {
-                    style_outline_ = value;
+                    styleOutline_ = value;
                 } else {
                     para.outline = value;
                 }
                 break;
             case W::kInTbl:
-                para.in_table = on;
+                para.inTable = on;
                 break;
             case W::kItap:
-                para.table_level = std::clamp(value, 0, kMaxTableLevel);
+                para.tableLevel = std::clamp(value, 0, kMaxTableLevel);
                 break;
             case W::kIlvl:
-                para.list_level = std::clamp(value, 0, kMaxListLevel);
+                para.listLevel = std::clamp(value, 0, kMaxListLevel);
                 break;
             case W::kPnLvlBlt:
                 if (PnTarget() != nullptr && s.dest == Dest::kPn) {
-                    PnTarget()->pn_level = 1;
-                    PnTarget()->pn_style = ListStyle::kBullet;
+                    PnTarget()->pnLevel = 1;
+                    PnTarget()->pnStyle = ListStyle::kBullet;
                 }
                 break;
             case W::kPnLvlBody:
                 if (PnTarget() != nullptr && s.dest == Dest::kPn) {
-                    PnTarget()->pn_level = 1;
+                    PnTarget()->pnLevel = 1;
                 }
                 break;
             case W::kPnLvl:
                 if (PnTarget() != nullptr && s.dest == Dest::kPn) {
-                    PnTarget()->pn_level = static_cast<int8_t>(std::clamp(value, 1, 9));
+                    PnTarget()->pnLevel = static_cast<int8_t>(std::clamp(value, 1, 9));
                 }
                 break;
             case W::kPnLvlCont:
                 if (PnTarget() != nullptr && s.dest == Dest::kPn) {
-                    PnTarget()->pn_level = 0;
+                    PnTarget()->pnLevel = 0;
                 }
                 break;
             case W::kPnDec:
@@ -1590,33 +1590,33 @@ class Reader {
             case W::kPnUcRm:
             case W::kPnLcRm:
                 if (PnTarget() != nullptr && s.dest == Dest::kPn &&
-                    PnTarget()->pn_style != ListStyle::kBullet) {
-                    PnTarget()->pn_style = k.word == W::kPnDec     ? ListStyle::kDecimal
-                                           : k.word == W::kPnUcLtr ? ListStyle::kUpperAlpha
-                                           : k.word == W::kPnLcLtr ? ListStyle::kLowerAlpha
-                                           : k.word == W::kPnUcRm  ? ListStyle::kUpperRoman
-                                                                   : ListStyle::kLowerRoman;
+                    PnTarget()->pnStyle != ListStyle::kBullet) {
+                    PnTarget()->pnStyle = k.word == W::kPnDec     ? ListStyle::kDecimal
+                                          : k.word == W::kPnUcLtr ? ListStyle::kUpperAlpha
+                                          : k.word == W::kPnLcLtr ? ListStyle::kLowerAlpha
+                                          : k.word == W::kPnUcRm  ? ListStyle::kUpperRoman
+                                                                  : ListStyle::kLowerRoman;
                 }
                 break;
             case W::kPnStart:
                 if (PnTarget() != nullptr && s.dest == Dest::kPn) {
-                    PnTarget()->pn_start = value;
+                    PnTarget()->pnStart = value;
                 }
                 break;
             case W::kTrowd: {
                 RowFormat& def = RowDefinition(true);
                 def = RowFormat{};
-                cell_def_ = CellFormat{};
+                cellDef_ = CellFormat{};
                 border_ = nullptr;
                 break;
             }
             case W::kCellx: {
                 RowFormat& def = RowDefinition(false);
-                cell_def_.right = value;
+                cellDef_.right = value;
                 if (def.cells.size() < 4096) {
-                    def.cells.push_back(cell_def_);
+                    def.cells.push_back(cellDef_);
                 }
-                cell_def_ = CellFormat{};
+                cellDef_ = CellFormat{};
                 border_ = nullptr;
                 break;
             }
@@ -1633,40 +1633,40 @@ class Reader {
                 RowDefinition(false).left = value;
                 break;
             case W::kClmgf:
-                cell_def_.horizontal = Merge::kFirst;
+                cellDef_.horizontal = Merge::kFirst;
                 break;
             case W::kClmrg:
-                cell_def_.horizontal = Merge::kContinue;
+                cellDef_.horizontal = Merge::kContinue;
                 break;
             case W::kClvmgf:
-                cell_def_.vertical = Merge::kFirst;
+                cellDef_.vertical = Merge::kFirst;
                 break;
             case W::kClvmrg:
-                cell_def_.vertical = Merge::kContinue;
+                cellDef_.vertical = Merge::kContinue;
                 break;
             case W::kClvertalt:
-                cell_def_.valign = VerticalAlignment::kTop;
+                cellDef_.valign = VerticalAlignment::kTop;
                 break;
             case W::kClvertalc:
-                cell_def_.valign = VerticalAlignment::kMiddle;
+                cellDef_.valign = VerticalAlignment::kMiddle;
                 break;
             case W::kClvertalb:
-                cell_def_.valign = VerticalAlignment::kBottom;
+                cellDef_.valign = VerticalAlignment::kBottom;
                 break;
             case W::kClcbpat:
-                cell_def_.shading = ColorIndex(value);
+                cellDef_.shading = ColorIndex(value);
                 break;
             case W::kClbrdrt:
-                border_ = &cell_def_.top;
+                border_ = &cellDef_.top;
                 break;
             case W::kClbrdrl:
-                border_ = &cell_def_.left;
+                border_ = &cellDef_.left;
                 break;
             case W::kClbrdrb:
-                border_ = &cell_def_.bottom;
+                border_ = &cellDef_.bottom;
                 break;
             case W::kClbrdrr:
-                border_ = &cell_def_.right_border;
+                border_ = &cellDef_.rightBorder;
                 break;
             case W::kBrdrs:
             case W::kBrdrth:
@@ -1720,9 +1720,9 @@ class Reader {
                 }
                 break;
             case W::kDeff:
-                info_.default_font = FontIndex(value, true);
+                info_.defaultFont = FontIndex(value, true);
                 if (s.dest == Dest::kBody) {
-                    chr.font = info_.default_font;
+                    chr.font = info_.defaultFont;
                 }
                 break;
             case W::kDefLang:
@@ -1731,16 +1731,16 @@ class Reader {
                 }
                 break;
             case W::kFcharset:
-                if (s.dest == Dest::kFontTable && font_entry_ >= 0) {
+                if (s.dest == Dest::kFontTable && fontEntry_ >= 0) {
                     const int page = CodePageOfCharset(value);
-                    info_.fonts[font_entry_].code_page = page;
+                    info_.fonts[fontEntry_].codePage = page;
                 }
                 break;
             case W::kCpg:
-                if (s.dest == Dest::kFontTable && font_entry_ >= 0 &&
+                if (s.dest == Dest::kFontTable && fontEntry_ >= 0 &&
                     (FindSingleBytePage(value) != nullptr || FindDoubleBytePage(value) != nullptr ||
                      value == 1252)) {
-                    info_.fonts[font_entry_].code_page = value;
+                    info_.fonts[fontEntry_].codePage = value;
                 }
                 break;
             case W::kRed:
@@ -1760,7 +1760,7 @@ class Reader {
     }
 
     ParagraphFormat* PnTarget() {
-        return pn_target_ < states_.size() ? &states_[pn_target_].para : nullptr;
+        return pnTarget_ < states_.size() ? &states_[pnTarget_].para : nullptr;
     }
 
     // ---- tables of the document ----
@@ -1769,17 +1769,17 @@ class Reader {
         if (number < 0 || number >= kMaxFontNumber) {
             return -1;
         }
-        if (static_cast<size_t>(number) >= font_numbers_.size()) {
+        if (static_cast<size_t>(number) >= fontNumbers_.size()) {
             if (!create) {
                 return -1;
             }
-            font_numbers_.resize(static_cast<size_t>(number) + 1, -1);
+            fontNumbers_.resize(static_cast<size_t>(number) + 1, -1);
         }
-        int& index = font_numbers_[static_cast<size_t>(number)];
+        int& index = fontNumbers_[static_cast<size_t>(number)];
         if (index < 0 && create) {
             index = static_cast<int>(info_.fonts.size());
             Font font;
-            font.code_page = document_page_;
+            font.codePage = documentPage_;
             info_.fonts.push_back(font);
         }
         return index;
@@ -1787,11 +1787,11 @@ class Reader {
 
     int CodePageOf(int font) const {
         if (font < 0 || static_cast<size_t>(font) >= info_.fonts.size()) {
-            return document_page_;
+            return documentPage_;
         }
-        const int page = info_.fonts[static_cast<size_t>(font)].code_page;
+        const int page = info_.fonts[static_cast<size_t>(font)].codePage;
         // A font without a character set of its own (ANSI) reads in the document's page.
-        return page == 1252 ? document_page_ : page;
+        return page == 1252 ? documentPage_ : page;
     }
 
     int16_t ColorIndex(int value) const {
@@ -1802,52 +1802,52 @@ class Reader {
     }
 
     void SetDocumentPage(int page) {
-        document_page_ = page;
+        documentPage_ = page;
         UpdateDecoder();
     }
 
     // The decoding of text bytes in the current font.
     void UpdateDecoder() {
         const int font = states_.back().chr.font;
-        if (font == decoder_font_ && document_page_ == decoder_page_) {
+        if (font == decoderFont_ && documentPage_ == decoderPage_) {
             return;
         }
-        decoder_font_ = font;
-        decoder_page_ = document_page_;
+        decoderFont_ = font;
+        decoderPage_ = documentPage_;
         const int page = CodePageOf(font);
         lead_ = 0;
-        double_byte_ = FindDoubleBytePage(page);
+        doubleByte_ = FindDoubleBytePage(page);
         upper_ = FindSingleBytePage(page);
         symbol_ = page == kSymbolCodePage;
-        symbol_table_ = symbol_ && font >= 0 &&
-                        StartsWithNoCase(info_.fonts[static_cast<size_t>(font)].name, "symbol");
-        utf8_page_ = page == kUtf8CodePage;
+        symbolTable_ = symbol_ && font >= 0 &&
+                       StartsWithNoCase(info_.fonts[static_cast<size_t>(font)].name, "symbol");
+        utf8Page_ = page == kUtf8CodePage;
     }
 
     void EndStyle() {
-        if (style_number_ < 0 || style_number_ >= 4096) {
+        if (styleNumber_ < 0 || styleNumber_ >= 4096) {
             return;
         }
         StyleDef def;
-        def.heading = HeadingOfStyleName(style_name_);
-        if (style_outline_ >= 0 && style_outline_ <= 5) {
-            def.heading = style_outline_ + 1;
+        def.heading = HeadingOfStyleName(styleName_);
+        if (styleOutline_ >= 0 && styleOutline_ <= 5) {
+            def.heading = styleOutline_ + 1;
         }
-        if (static_cast<size_t>(style_number_) >= styles_.size()) {
-            styles_.resize(static_cast<size_t>(style_number_) + 1);
+        if (static_cast<size_t>(styleNumber_) >= styles_.size()) {
+            styles_.resize(static_cast<size_t>(styleNumber_) + 1);
         }
-        styles_[static_cast<size_t>(style_number_)] = def;
-        style_number_ = -1;
+        styles_[static_cast<size_t>(styleNumber_)] = def;
+        styleNumber_ = -1;
     }
 
     RowFormat& RowDefinition(bool starting) {
         if (starting) {
-            def_level_ = st().nest_props ? std::max(2, TableLevel()) : 1;
+            defLevel_ = st().nestProps ? std::max(2, TableLevel()) : 1;
         }
-        if (row_defs_.size() < static_cast<size_t>(def_level_)) {
-            row_defs_.resize(static_cast<size_t>(def_level_));
+        if (rowDefs_.size() < static_cast<size_t>(defLevel_)) {
+            rowDefs_.resize(static_cast<size_t>(defLevel_));
         }
-        return row_defs_[static_cast<size_t>(def_level_ - 1)];
+        return rowDefs_[static_cast<size_t>(defLevel_ - 1)];
     }
 
     // ---- text ----
@@ -1859,7 +1859,7 @@ class Reader {
 
     size_t ReadText(size_t pos) {
         State& s = st();
-        group_start_ = false;
+        groupStart_ = false;
         if (skip_ > 0) {
             // A fallback character of a \u: one unit, whatever its length.
             --skip_;
@@ -1907,14 +1907,14 @@ class Reader {
     size_t PlainRunEnd(size_t pos) const {
         constexpr uint64_t kOnes = 0x0101010101010101u;
         constexpr uint64_t kHigh = 0x8080808080808080u;
-        const auto zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        const auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
         while (pos + 8 <= size_) {
             uint64_t v;
             std::memcpy(&v, data_ + pos, 8);
             // Bytes from 80, below 20 (the borrow), and the four others.
             const uint64_t stop = (v & kHigh) | ((v - 0x20 * kOnes) & ~v & kHigh) |
-                                  zero_byte(v ^ ('{' * kOnes)) | zero_byte(v ^ ('}' * kOnes)) |
-                                  zero_byte(v ^ ('\\' * kOnes)) | zero_byte(v ^ (0x7F * kOnes));
+                                  zeroByte(v ^ ('{' * kOnes)) | zeroByte(v ^ ('}' * kOnes)) |
+                                  zeroByte(v ^ ('\\' * kOnes)) | zeroByte(v ^ (0x7F * kOnes));
             if (stop != 0) {
                 break;
             }
@@ -1963,26 +1963,26 @@ class Reader {
     // A text byte in the current code page.
     void TextByte(uint8_t b) {
         if (symbol_) {
-            Character(symbol_table_ ? SymbolChar(b) : char32_t{0xF000u + b});
+            Character(symbolTable_ ? SymbolChar(b) : char32_t{0xF000u + b});
             return;
         }
-        if (double_byte_ != nullptr) {
+        if (doubleByte_ != nullptr) {
             if (lead_ != 0) {
-                const char16_t c = DecodeDoubleByte(*double_byte_, lead_, b);
+                const char16_t c = DecodeDoubleByte(*doubleByte_, lead_, b);
                 lead_ = 0;
                 Character(c != 0 ? c : u'?');
                 return;
             }
-            if (IsLeadByte(*double_byte_, b)) {
+            if (IsLeadByte(*doubleByte_, b)) {
                 lead_ = b;
                 return;
             }
         }
-        if (utf8_page_ && b >= 0x80) {
+        if (utf8Page_ && b >= 0x80) {
             Utf8PageByte(b);
             return;
         }
-        utf8_need_ = 0;
+        utf8Need_ = 0;
         if (b < 0x80) {
             Character(b);
         } else if (upper_ != nullptr) {
@@ -1995,18 +1995,18 @@ class Reader {
     // A byte of a UTF-8 sequence given byte by byte (\'hh) in a font of code page 65001.
     void Utf8PageByte(uint8_t b) {
         if (b >= 0xC0 && b < 0xF8) {
-            if (utf8_need_ > 0) {
+            if (utf8Need_ > 0) {
                 Character(0xFFFD);
             }
-            utf8_need_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-            utf8_value_ = b & (0x3Fu >> utf8_need_);
-        } else if (b < 0xC0 && utf8_need_ > 0) {
-            utf8_value_ = (utf8_value_ << 6) | (b & 0x3Fu);
-            if (--utf8_need_ == 0) {
-                Character(utf8_value_);
+            utf8Need_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+            utf8Value_ = b & (0x3Fu >> utf8Need_);
+        } else if (b < 0xC0 && utf8Need_ > 0) {
+            utf8Value_ = (utf8Value_ << 6) | (b & 0x3Fu);
+            if (--utf8Need_ == 0) {
+                Character(utf8Value_);
             }
         } else {
-            utf8_need_ = 0;
+            utf8Need_ = 0;
             Character(0xFFFD);
         }
     }
@@ -2051,13 +2051,13 @@ class Reader {
                 }
                 break;
             case Dest::kFontTable:
-                if (font_entry_ >= 0) {
-                    std::string& name = info_.fonts[static_cast<size_t>(font_entry_)].name;
+                if (fontEntry_ >= 0) {
+                    std::string& name = info_.fonts[static_cast<size_t>(fontEntry_)].name;
                     if (c == ';') {
                         while (!name.empty() && name.back() == ' ') {
                             name.pop_back();
                         }
-                        font_entry_ = -1;
+                        fontEntry_ = -1;
                     } else if (c == ' ' && name.empty()) {
                         // blanks before the name are layout of the table
                     } else if (name.size() < kMaxFontName) {
@@ -2072,8 +2072,8 @@ class Reader {
                 }
                 break;
             case Dest::kStyleSheet:
-                if (style_number_ >= 0 && c != ';' && style_name_.size() < 64) {
-                    AppendCodePoint(style_name_, c);
+                if (styleNumber_ >= 0 && c != ';' && styleName_.size() < 64) {
+                    AppendCodePoint(styleName_, c);
                 }
                 break;
             case Dest::kTitle:
@@ -2087,8 +2087,8 @@ class Reader {
                 }
                 break;
             case Dest::kListText:
-                if (list_text_.size() < 16) {
-                    AppendCodePoint(list_text_, c);
+                if (listText_.size() < 16) {
+                    AppendCodePoint(listText_, c);
                 }
                 break;
             case Dest::kBookmark:
@@ -2172,22 +2172,22 @@ class Reader {
             p.bytes.clear();
             p.bytes.shrink_to_fit();
         }
-        const int64_t sx = picture_scale_x_ > 0 ? picture_scale_x_ : 100;
-        const int64_t sy = picture_scale_y_ > 0 ? picture_scale_y_ : 100;
-        if (picture_goal_w_ > 0 && picture_goal_h_ > 0) {
-            p.width = Pixels(int64_t{picture_goal_w_} * sx / 100);
-            p.height = Pixels(int64_t{picture_goal_h_} * sy / 100);
-        } else if (picture_w_ > 0 && picture_h_ > 0) {
+        const int64_t sx = pictureScaleX_ > 0 ? pictureScaleX_ : 100;
+        const int64_t sy = pictureScaleY_ > 0 ? pictureScaleY_ : 100;
+        if (pictureGoalW_ > 0 && pictureGoalH_ > 0) {
+            p.width = Pixels(int64_t{pictureGoalW_} * sx / 100);
+            p.height = Pixels(int64_t{pictureGoalH_} * sy / 100);
+        } else if (pictureW_ > 0 && pictureH_ > 0) {
             // Bitmaps give pixels, metafiles hundredths of a millimetre.
             const bool metafile = p.format == PictureFormat::kOther && metafile_;
-            const int64_t w = metafile ? int64_t{picture_w_} * 96 / 2540 : picture_w_;
-            const int64_t h = metafile ? int64_t{picture_h_} * 96 / 2540 : picture_h_;
+            const int64_t w = metafile ? int64_t{pictureW_} * 96 / 2540 : pictureW_;
+            const int64_t h = metafile ? int64_t{pictureH_} * 96 / 2540 : pictureH_;
             p.width = static_cast<int32_t>(std::clamp<int64_t>(w * sx / 100, 0, 100000));
             p.height = static_cast<int32_t>(std::clamp<int64_t>(h * sy / 100, 0, 100000));
         }
         const bool usable = p.format != PictureFormat::kOther;
         Paragraph& para = flow().paragraph;
-        if (s.in_nonshppict && shape_.pending && shape_.paragraph == Serial()) {
+        if (s.inNonshppict && shape_.pending && shape_.paragraph == Serial()) {
             // The alternative of a picture already placed: it serves only when that one was
             // of a format a page cannot show.
             if (usable && !shape_.usable && shape_.paragraph == Serial() &&
@@ -2203,8 +2203,8 @@ class Reader {
         item.kind = InlineKind::kPicture;
         item.link = states_.back().link;
         item.index = static_cast<uint32_t>(index);
-        if (s.in_shppict) {
-            shape_placed_ = true;
+        if (s.inShppict) {
+            shapePlaced_ = true;
             shape_.paragraph = Serial();
             shape_.index = index;
             shape_.usable = usable;
@@ -2225,7 +2225,7 @@ class Reader {
         // A note's text starts with the formatting of the document, not of the reference.
         st().para = ParagraphFormat{};
         st().chr = CharFormat{};
-        st().chr.font = info_.default_font;
+        st().chr.font = info_.defaultFont;
         st().link = 0;
     }
 
@@ -2241,10 +2241,10 @@ class Reader {
 
     int TableLevel() const {
         const ParagraphFormat& p = states_.back().para;
-        if (p.table_level > 0) {
-            return p.table_level;
+        if (p.tableLevel > 0) {
+            return p.tableLevel;
         }
-        return p.in_table ? 1 : 0;
+        return p.inTable ? 1 : 0;
     }
 
     // Every paragraph of every flow has a number of its own.
@@ -2255,9 +2255,9 @@ class Reader {
         p.format = st().para;
         p.heading = 0;
         p.list = ListMark{};
-        if (page_break_) {
-            p.format.page_break_before = true;
-            page_break_ = false;
+        if (pageBreak_) {
+            p.format.pageBreakBefore = true;
+            pageBreak_ = false;
         }
         const ParagraphFormat& f = p.format;
         if (f.outline >= 0 && f.outline <= 5) {
@@ -2268,32 +2268,32 @@ class Reader {
         // \ls0 is a list where the document defines it (some writers count from 0).
         if (f.list > 0 || (f.list == 0 && overrides_.contains(0))) {
             p.list.key = f.list + 1;
-            p.list.level = f.list_level;
+            p.list.level = f.listLevel;
             MarkOfListText(p.list);
             const auto o = overrides_.find(f.list);
             if (o != overrides_.end()) {
-                const auto l = list_index_.find(o->second);
-                if (l != list_index_.end()) {
+                const auto l = listIndex_.find(o->second);
+                if (l != listIndex_.end()) {
                     const ListDef& def = lists_[l->second];
-                    if (static_cast<size_t>(f.list_level) < def.levels.size()) {
-                        p.list.style = def.levels[static_cast<size_t>(f.list_level)].style;
-                        p.list.start = def.levels[static_cast<size_t>(f.list_level)].start;
-                        p.list.own_number = false;
+                    if (static_cast<size_t>(f.listLevel) < def.levels.size()) {
+                        p.list.style = def.levels[static_cast<size_t>(f.listLevel)].style;
+                        p.list.start = def.levels[static_cast<size_t>(f.listLevel)].start;
+                        p.list.ownNumber = false;
                     }
                 }
             }
-        } else if (f.pn_level > 0) {
+        } else if (f.pnLevel > 0) {
             p.list.key = -1;
-            p.list.level = f.pn_level - 1;
-            p.list.style = f.pn_style;
-            p.list.start = f.pn_start;
+            p.list.level = f.pnLevel - 1;
+            p.list.style = f.pnStyle;
+            p.list.start = f.pnStart;
         }
     }
 
     // A list the document does not define: its marker text ("3.", "b)") tells the kind.
     void MarkOfListText(ListMark& mark) {
         mark.style = ListStyle::kBullet;
-        std::string_view t = list_text_;
+        std::string_view t = listText_;
         while (!t.empty() && t.front() == ' ') {
             t.remove_prefix(1);
         }
@@ -2308,15 +2308,15 @@ class Reader {
         if (digits > 0 && closes(digits)) {
             mark.style = ListStyle::kDecimal;
             mark.start = number;
-            mark.own_number = true;
+            mark.ownNumber = true;
         } else if (t.size() >= 2 && closes(1) && t[0] >= 'a' && t[0] <= 'z') {
             mark.style = ListStyle::kLowerAlpha;
             mark.start = t[0] - 'a' + 1;
-            mark.own_number = true;
+            mark.ownNumber = true;
         } else if (t.size() >= 2 && closes(1) && t[0] >= 'A' && t[0] <= 'Z') {
             mark.style = ListStyle::kUpperAlpha;
             mark.start = t[0] - 'A' + 1;
-            mark.own_number = true;
+            mark.ownNumber = true;
         }
     }
 
@@ -2339,7 +2339,7 @@ class Reader {
             FinishParagraph(p);
             Place(level, std::move(p));
         }
-        list_text_.clear();
+        listText_.clear();
     }
 
     void Place(int level, Paragraph&& p) {
@@ -2397,8 +2397,8 @@ class Reader {
     }
 
     void FinishRow(OpenTable& open, int level) {
-        if (static_cast<size_t>(level) <= row_defs_.size()) {
-            open.row.format = row_defs_[static_cast<size_t>(level - 1)];
+        if (static_cast<size_t>(level) <= rowDefs_.size()) {
+            open.row.format = rowDefs_[static_cast<size_t>(level - 1)];
         }
         open.table.rows.push_back(std::move(open.row));
         open.row = Row{};
@@ -2447,66 +2447,66 @@ class Reader {
     size_t size_;
     bool utf8_;
     DocumentSink& sink_;
-    bool options_images_none_ = false;
+    bool optionsImagesNone_ = false;
 
     std::vector<State> states_;
     std::vector<Flow> flows_;
     std::vector<Field> fields_;
     DocumentInfo info_;
     std::vector<std::vector<Block>> notes_;
-    int skip_ = 0;              // fallback units of a \u still to skip
-    bool group_start_ = false;  // nothing read yet in the group just opened
+    int skip_ = 0;             // fallback units of a \u still to skip
+    bool groupStart_ = false;  // nothing read yet in the group just opened
     char32_t high_ = 0;
 
     // decoding
-    int document_page_ = 1252;
-    int decoder_font_ = -2;
-    int decoder_page_ = 0;
-    bool symbol_table_ = false;
+    int documentPage_ = 1252;
+    int decoderFont_ = -2;
+    int decoderPage_ = 0;
+    bool symbolTable_ = false;
     uint8_t lead_ = 0;
-    const DoubleBytePage* double_byte_ = nullptr;
+    const DoubleBytePage* doubleByte_ = nullptr;
     const char16_t* upper_ = nullptr;
     bool symbol_ = false;
-    bool utf8_page_ = false;
-    int utf8_need_ = 0;
-    char32_t utf8_value_ = 0;
+    bool utf8Page_ = false;
+    int utf8Need_ = 0;
+    char32_t utf8Value_ = 0;
 
     // the document's tables
-    std::vector<int> font_numbers_;
-    int font_entry_ = -1;
+    std::vector<int> fontNumbers_;
+    int fontEntry_ = -1;
     Color color_;
     std::vector<StyleDef> styles_;
-    int style_number_ = -1;
-    int style_outline_ = -1;
-    std::string style_name_;
+    int styleNumber_ = -1;
+    int styleOutline_ = -1;
+    std::string styleName_;
     std::vector<ListDef> lists_;
-    std::unordered_map<int, size_t> list_index_;
+    std::unordered_map<int, size_t> listIndex_;
     std::unordered_map<int, int> overrides_;
     ListLevelDef level_;
-    int override_ls_ = 0;
-    int override_list_ = 0;
-    size_t pn_target_ = SIZE_MAX;  // the group whose paragraph a \pn group describes
+    int overrideLs_ = 0;
+    int overrideList_ = 0;
+    size_t pnTarget_ = SIZE_MAX;  // the group whose paragraph a \pn group describes
 
     // tables
-    std::vector<RowFormat> row_defs_;
-    int def_level_ = 1;
-    CellFormat cell_def_;
+    std::vector<RowFormat> rowDefs_;
+    int defLevel_ = 1;
+    CellFormat cellDef_;
     Border* border_ = nullptr;
-    bool page_break_ = false;
+    bool pageBreak_ = false;
     Block spare_;  // holds a paragraph of the body while the sink writes it
     uint64_t paragraphs_ = 0;
 
     // pictures, bookmarks
     Picture picture_;
     int nibble_ = -1;
-    int32_t picture_w_ = 0, picture_h_ = 0, picture_goal_w_ = 0, picture_goal_h_ = 0;
-    int32_t picture_scale_x_ = 100, picture_scale_y_ = 100;
+    int32_t pictureW_ = 0, pictureH_ = 0, pictureGoalW_ = 0, pictureGoalH_ = 0;
+    int32_t pictureScaleX_ = 100, pictureScaleY_ = 100;
     bool metafile_ = false;
     ShapePicture shape_;
-    bool shape_placed_ = false;
-    bool shape_content_ = false;  // the shape being read gave a picture or a text box
+    bool shapePlaced_ = false;
+    bool shapeContent_ = false;  // the shape being read gave a picture or a text box
     std::string bookmark_;
-    std::string list_text_;  // the marker of the paragraph's list item
+    std::string listText_;  // the marker of the paragraph's list item
     std::unordered_set<std::string> anchors_;
 };
 
@@ -2577,8 +2577,8 @@ size_t GroupDepthBound(std::string_view bytes) {
     return deepest;
 }
 
-void ReadRtf(std::string_view bytes, TextBytes text_bytes, DocumentSink& sink) {
-    Reader reader(bytes, text_bytes, sink);
+void ReadRtf(std::string_view bytes, TextBytes textBytes, DocumentSink& sink) {
+    Reader reader(bytes, textBytes, sink);
     reader.Run();
 }
 

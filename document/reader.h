@@ -34,6 +34,6 @@ size_t GroupDepthBound(std::string_view bytes);
 // Reads the whole document into `sink`. Linear in the input; the memory held is the largest
 // top-level table or paragraph, the notes, and the document's tables of fonts, colours and
 // links. Raises RunTimeError(kOverflow) for groups nested deeper than kMaxGroupDepth.
-void ReadRtf(std::string_view bytes, TextBytes text_bytes, DocumentSink& sink);
+void ReadRtf(std::string_view bytes, TextBytes textBytes, DocumentSink& sink);
 
 }  // namespace plenq::document

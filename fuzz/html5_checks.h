@@ -80,7 +80,7 @@ inline void CheckHtml5Markup(std::string_view html) {
     if (html.starts_with("<!DOCTYPE html>\n")) {
         i = 16;
     }
-    const auto text_allowed = [&open] {
+    const auto textAllowed = [&open] {
         return open.empty() || !html5::IsOneOf(open.back(), {"ul", "ol", "table", "thead", "tbody",
                                                              "tr", "html", "head"});
     };
@@ -134,13 +134,13 @@ inline void CheckHtml5Markup(std::string_view html) {
                     length = entity.size();
                 }
             }
-            PLENQ_FUZZ_CHECK(length != 0 && text_allowed());
+            PLENQ_FUZZ_CHECK(length != 0 && textAllowed());
             i += length;
         } else {
             const auto byte = static_cast<unsigned char>(c);
             PLENQ_FUZZ_CHECK(c != '>' && (byte >= 0x20 || c == '\t' || c == '\n'));
             if (c != ' ' && c != '\n' && c != '\t') {
-                PLENQ_FUZZ_CHECK(text_allowed());
+                PLENQ_FUZZ_CHECK(textAllowed());
             }
             ++i;
         }

@@ -44,9 +44,9 @@ void Check(const Case& c, const std::string& html) {
         EXPECT_NE(html.find(want), std::string::npos)
             << c.name << ": missing " << want << "\nin " << html;
     }
-    for (const std::string& not_wanted : c.absent) {
-        EXPECT_EQ(html.find(not_wanted), std::string::npos)
-            << c.name << ": unexpected " << not_wanted << "\nin " << html;
+    for (const std::string& notWanted : c.absent) {
+        EXPECT_EQ(html.find(notWanted), std::string::npos)
+            << c.name << ": unexpected " << notWanted << "\nin " << html;
     }
 }
 
