@@ -195,7 +195,7 @@ inline void WordLike(Output& out, uint64_t target) {
 }
 
 // One table row as Word writes it: the row definition, then each cell's paragraphs.
-inline void TableRow(Output& out, Random& random, int cells, bool header, bool merge_down) {
+inline void TableRow(Output& out, Random& random, int cells, bool header, bool mergeDown) {
     out.Put("\\trowd\\trgaph108\\trleft-108");
     if (header) {
         out.Put("\\trhdr");
@@ -204,7 +204,7 @@ inline void TableRow(Output& out, Random& random, int cells, bool header, bool m
         out.Put(
             "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
             "\\clbrdrr\\brdrs\\brdrw10");
-        if (c == 0 && merge_down) {
+        if (c == 0 && mergeDown) {
             out.Put(header ? "\\clvmgf" : "\\clvmrg");
         }
         if (header) {

@@ -69,12 +69,12 @@ int Guarded(plenq_error* error, Work&& work) {
 // Runs `convert` (which returns the result as a std::string) when the arguments are valid and
 // hands the result over in a buffer of malloc, NUL-terminated.
 template <typename Convert>
-int Deliver(bool valid, char** out, size_t* out_size, plenq_error* error, Convert&& convert) {
+int Deliver(bool valid, char** out, size_t* outSize, plenq_error* error, Convert&& convert) {
     if (out != nullptr) {
         *out = nullptr;
     }
-    if (out_size != nullptr) {
-        *out_size = 0;
+    if (outSize != nullptr) {
+        *outSize = 0;
     }
     if (!valid || out == nullptr) {
         return Report(error, plenq::kInvalidProcedureCall);
@@ -86,8 +86,8 @@ int Deliver(bool valid, char** out, size_t* out_size, plenq_error* error, Conver
             return Report(error, plenq::kOutOfMemory);
         }
         *out = buffer;
-        if (out_size != nullptr) {
-            *out_size = result.size();
+        if (outSize != nullptr) {
+            *outSize = result.size();
         }
         return Report(error, 0);
     });

@@ -91,8 +91,8 @@ TEST_F(HtmlCommand, ConversionErrorGoesToStandardError) {
     EXPECT_EQ(overflow.out, "");
     EXPECT_EQ(overflow.err, "plenq-zorvik: (standard input): error 6: Overflow\n");
 
-    const std::string bad_colour = "{\\rtf1{\\colortbl;\\redx\\green0\\blue0;}x}";
-    const fs::path bad = Write("bad.rtf", bad_colour);
+    const std::string badColour = "{\\rtf1{\\colortbl;\\redx\\green0\\blue0;}x}";
+    const fs::path bad = Write("bad.rtf", badColour);
     const ToolRun mismatch = Tool(Quote(bad.string()));
     EXPECT_EQ(mismatch.status, 3);
     EXPECT_EQ(mismatch.out, "");
