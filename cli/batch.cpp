@@ -99,11 +99,11 @@ class Batch {
         return status_;
     }
 
-    const BatchCounts& counts() const { return counts_; }
-    size_t notStarted() const { return jobs_.size() - started_.load(); }
-    size_t inStatus(JobStatus status) const { return byStatus_[static_cast<size_t>(status)]; }
-    std::uint64_t bytesOut() const { return bytesOut_; }
-    bool reportWritten() const { return reportOk_; }
+    const BatchCounts& Counts() const { return counts_; }
+    size_t NotStarted() const { return jobs_.size() - started_.load(); }
+    size_t InStatus(JobStatus status) const { return byStatus_[static_cast<size_t>(status)]; }
+    std::uint64_t BytesOut() const { return bytesOut_; }
+    bool ReportWritten() const { return reportOk_; }
 
   private:
     void Work() {
@@ -213,19 +213,19 @@ class Batch {
 
 // The report's last line: the counts of the run.
 std::string TotalsLine(const Batch& batch, int status) {
-    std::string line = "{\"totals\":{\"inputs\":" + std::to_string(batch.counts().total);
+    std::string line = "{\"totals\":{\"inputs\":" + std::to_string(batch.Counts().total);
     for (JobStatus each :
          {JobStatus::kConverted, JobStatus::kSkipped, JobStatus::kFailed, JobStatus::kUnreadable,
           JobStatus::kNotWritten, JobStatus::kNotStarted}) {
         std::string name = StatusName(each);
         std::replace(name.begin(), name.end(), '-', '_');
-        line += ",\"" + name + "\":" + std::to_string(batch.inStatus(each));
+        line += ",\"" + name + "\":" + std::to_string(batch.InStatus(each));
     }
     char rest[160];
     std::snprintf(rest, sizeof rest,
                   ",\"bytes_in\":%llu,\"bytes_out\":%llu,\"seconds\":%.6f,\"exit_status\":%d}}\n",
-                  static_cast<unsigned long long>(batch.counts().bytesDone),
-                  static_cast<unsigned long long>(batch.bytesOut()), batch.counts().seconds,
+                  static_cast<unsigned long long>(batch.Counts().bytesDone),
+                  static_cast<unsigned long long>(batch.BytesOut()), batch.Counts().seconds,
                   status);
     return line + rest;
 }
@@ -291,7 +291,7 @@ int RunBatch(const BatchOptions& options, const char* command) {
         batch = std::make_unique<Batch>(plan.jobs, settings, options.failFast, onTerminal,
                                         options.report.empty() ? nullptr : &report);
         status = batch->Run(workers);
-        if (!options.report.empty() && batch->reportWritten()) {
+        if (!options.report.empty() && batch->ReportWritten()) {
             report(TotalsLine(*batch, status));
         }
     };
@@ -312,7 +312,7 @@ int RunBatch(const BatchOptions& options, const char* command) {
         }
     }
     if (batch && (onTerminal || options.verbose)) {
-        std::fputs(SummaryText(batch->counts(), batch->notStarted()).c_str(), stderr);
+        std::fputs(SummaryText(batch->Counts(), batch->NotStarted()).c_str(), stderr);
     }
     return status;
 }

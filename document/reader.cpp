@@ -887,7 +887,7 @@ class Reader {
                 OpenGroup();
                 ++pos;
             } else if (c == '}') {
-                if (states_.size() == 2 && !flow().paragraph.Empty()) {
+                if (states_.size() == 2 && !TopFlow().paragraph.Empty()) {
                     // The document ends: its last paragraph keeps its properties.
                     EndParagraph();
                 }
@@ -903,7 +903,7 @@ class Reader {
                 pos = ReadText(pos);
             }
         }
-        if (!flow().paragraph.Empty()) {
+        if (!TopFlow().paragraph.Empty()) {
             EndParagraph();
         }
         while (states_.size() > 1) {
@@ -913,8 +913,8 @@ class Reader {
     }
 
   private:
-    State& st() { return states_.back(); }
-    Flow& flow() { return flows_.back(); }
+    State& TopState() { return states_.back(); }
+    Flow& TopFlow() { return flows_.back(); }
 
     // ---- groups ----
 
@@ -1026,8 +1026,8 @@ class Reader {
         if (keyword != nullptr && keyword->word == W::kBin) {
             return Binary(pos, has_value && value > 0 ? static_cast<size_t>(value) : 0);
         }
-        const bool wasIgnorable = st().ignorable;
-        st().ignorable = false;
+        const bool wasIgnorable = TopState().ignorable;
+        TopState().ignorable = false;
         groupStart_ = false;
         if (skip_ > 0) {
             --skip_;
@@ -1066,7 +1066,7 @@ class Reader {
         if (c == '*') {
             // Only at the start of a group: elsewhere Word and other writers leave it
             // without meaning.
-            st().ignorable = groupStart_;
+            TopState().ignorable = groupStart_;
             groupStart_ = false;
             return pos;
         }
@@ -1089,7 +1089,7 @@ class Reader {
                 break;
             case '\r':
             case '\n':
-                if (st().dest == Dest::kBody) {
+                if (TopState().dest == Dest::kBody) {
                     EndParagraph();
                 }
                 break;
@@ -1107,7 +1107,7 @@ class Reader {
         n = std::min(n, size_ - pos);
         if (skip_ > 0) {
             --skip_;
-        } else if (st().dest == Dest::kPicture) {
+        } else if (TopState().dest == Dest::kPicture) {
             picture_.bytes.append(reinterpret_cast<const char*>(data_ + pos), n);
             nibble_ = -1;
         }
@@ -1133,10 +1133,10 @@ class Reader {
         return pos;
     }
 
-    void EnterDest(Dest dest) { st().dest = dest; }
+    void EnterDest(Dest dest) { TopState().dest = dest; }
 
     size_t Apply(const Keyword& k, bool has_value, int value, size_t pos) {
-        State& s = st();
+        State& s = TopState();
         CharFormat& chr = s.chr;
         ParagraphFormat& para = s.para;
         const bool on = !has_value || value != 0;
@@ -1842,7 +1842,7 @@ class Reader {
 
     RowFormat& RowDefinition(bool starting) {
         if (starting) {
-            defLevel_ = st().nestProps ? std::max(2, TableLevel()) : 1;
+            defLevel_ = TopState().nestProps ? std::max(2, TableLevel()) : 1;
         }
         if (rowDefs_.size() < static_cast<size_t>(defLevel_)) {
             rowDefs_.resize(static_cast<size_t>(defLevel_));
@@ -1858,7 +1858,7 @@ class Reader {
     }
 
     size_t ReadText(size_t pos) {
-        State& s = st();
+        State& s = TopState();
         groupStart_ = false;
         if (skip_ > 0) {
             // A fallback character of a \u: one unit, whatever its length.
@@ -1947,9 +1947,9 @@ class Reader {
     }
 
     void AsciiRun(const char* p, size_t n) {
-        switch (st().dest) {
+        switch (TopState().dest) {
             case Dest::kBody:
-                if (!st().chr.hidden) {
+                if (!TopState().chr.hidden) {
                     BodyText(p, n);
                 }
                 break;
@@ -2012,7 +2012,7 @@ class Reader {
     }
 
     void EscapedByte(uint8_t b) {
-        if (st().dest == Dest::kPicture) {
+        if (TopState().dest == Dest::kPicture) {
             return;
         }
         TextByte(b);
@@ -2036,7 +2036,7 @@ class Reader {
 
     // One character of the text, wherever the current destination wants it.
     void Character(char32_t c) {
-        State& s = st();
+        State& s = TopState();
         switch (s.dest) {
             case Dest::kBody:
                 if (!s.chr.hidden) {
@@ -2102,8 +2102,8 @@ class Reader {
     }
 
     void BodyText(const char* p, size_t n) {
-        Paragraph& para = flow().paragraph;
-        const State& s = st();
+        Paragraph& para = TopFlow().paragraph;
+        const State& s = TopState();
         if (!para.inlines.empty()) {
             Inline& last = para.inlines.back();
             if (last.kind == InlineKind::kText && last.end == para.text.size() &&
@@ -2123,17 +2123,17 @@ class Reader {
     }
 
     Inline& PutInline(InlineKind kind) {
-        Inline& item = flow().paragraph.inlines.emplace_back();
+        Inline& item = TopFlow().paragraph.inlines.emplace_back();
         item.kind = kind;
-        item.format = st().chr;
-        item.link = st().link;
+        item.format = TopState().chr;
+        item.link = TopState().link;
         return item;
     }
 
     void Tab() {
         if (Visible()) {
             PutInline(InlineKind::kTab);
-        } else if (st().dest == Dest::kInstruction) {
+        } else if (TopState().dest == Dest::kInstruction) {
             Character(' ');
         }
     }
@@ -2146,7 +2146,7 @@ class Reader {
         if (!anchors_.insert(id).second) {
             return;
         }
-        Paragraph& para = flow().paragraph;
+        Paragraph& para = TopFlow().paragraph;
         Inline& item = PutInline(InlineKind::kAnchor);
         item.begin = static_cast<uint32_t>(para.text.size());
         para.text += id;
@@ -2186,7 +2186,7 @@ class Reader {
             p.height = static_cast<int32_t>(std::clamp<int64_t>(h * sy / 100, 0, 100000));
         }
         const bool usable = p.format != PictureFormat::kOther;
-        Paragraph& para = flow().paragraph;
+        Paragraph& para = TopFlow().paragraph;
         if (s.inNonshppict && shape_.pending && shape_.paragraph == Serial()) {
             // The alternative of a picture already placed: it serves only when that one was
             // of a format a page cannot show.
@@ -2214,7 +2214,7 @@ class Reader {
     // ---- notes ----
 
     void BeginNote() {
-        st().opens |= kOpensNote;
+        TopState().opens |= kOpensNote;
         notes_.emplace_back();
         Inline& ref = PutInline(InlineKind::kNoteReference);
         ref.index = static_cast<uint32_t>(notes_.size());
@@ -2223,14 +2223,14 @@ class Reader {
         note.note = static_cast<int>(notes_.size() - 1);
         flows_.push_back(std::move(note));
         // A note's text starts with the formatting of the document, not of the reference.
-        st().para = ParagraphFormat{};
-        st().chr = CharFormat{};
-        st().chr.font = info_.defaultFont;
-        st().link = 0;
+        TopState().para = ParagraphFormat{};
+        TopState().chr = CharFormat{};
+        TopState().chr.font = info_.defaultFont;
+        TopState().link = 0;
     }
 
     void EndNote() {
-        if (!flow().paragraph.Empty()) {
+        if (!TopFlow().paragraph.Empty()) {
             EndParagraph();
         }
         CloseTablesDeeperThan(0);
@@ -2252,7 +2252,7 @@ class Reader {
 
     void FinishParagraph(Paragraph& p) {
         ++paragraphs_;
-        p.format = st().para;
+        p.format = TopState().para;
         p.heading = 0;
         p.list = ListMark{};
         if (pageBreak_) {
@@ -2321,7 +2321,7 @@ class Reader {
     }
 
     void EndParagraph() {
-        Flow& f = flow();
+        Flow& f = TopFlow();
         const int level = TableLevel();
         if (level == 0 && f.tables.empty() && f.note < 0) {
             // A paragraph of the body goes to the sink at once, and its buffers serve the next.
@@ -2332,7 +2332,7 @@ class Reader {
             used.text.clear();
             used.inlines.clear();
             used.pictures.clear();
-            std::swap(spare_.paragraph, flow().paragraph);
+            std::swap(spare_.paragraph, TopFlow().paragraph);
         } else {
             Paragraph p = std::move(f.paragraph);
             f.paragraph = Paragraph{};
@@ -2343,7 +2343,7 @@ class Reader {
     }
 
     void Place(int level, Paragraph&& p) {
-        Flow& f = flow();
+        Flow& f = TopFlow();
         CloseTablesDeeperThan(level);
         if (level == 0) {
             Block block;
@@ -2365,14 +2365,14 @@ class Reader {
     }
 
     void OpenTablesTo(int level) {
-        Flow& f = flow();
+        Flow& f = TopFlow();
         while (f.tables.size() < static_cast<size_t>(level)) {
             f.tables.emplace_back();
         }
     }
 
     void CloseTablesDeeperThan(int level) {
-        Flow& f = flow();
+        Flow& f = TopFlow();
         while (f.tables.size() > static_cast<size_t>(level)) {
             OpenTable& open = f.tables.back();
             if (!open.cell.blocks.empty() || !open.row.cells.empty()) {
@@ -2405,7 +2405,7 @@ class Reader {
     }
 
     void EndCell(int level) {
-        Flow& f = flow();
+        Flow& f = TopFlow();
         if (!f.paragraph.Empty()) {
             Paragraph p = std::move(f.paragraph);
             f.paragraph = Paragraph{};
@@ -2421,7 +2421,7 @@ class Reader {
     }
 
     void EndRow(int level) {
-        Flow& f = flow();
+        Flow& f = TopFlow();
         if (!f.paragraph.Empty() ||
             (f.tables.size() >= static_cast<size_t>(level) &&
              !f.tables[static_cast<size_t>(level - 1)].cell.blocks.empty())) {
@@ -2436,7 +2436,7 @@ class Reader {
         while (flows_.size() > 1) {
             EndNote();
         }
-        if (!flow().paragraph.Empty()) {
+        if (!TopFlow().paragraph.Empty()) {
             EndParagraph();
         }
         CloseTablesDeeperThan(0);
