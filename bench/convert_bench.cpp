@@ -13,13 +13,13 @@ namespace {
 std::u16string Document(uint64_t bytes) {
     plenq::bench::Output out;
     plenq::bench::WordLike(out, bytes);
-    return plenq::DecodeWindows1252(out.text());
+    return plenq::DecodeWindows1252(out.Text());
 }
 
 std::u16string PathologicalDocument(const char* kind, uint64_t count) {
     plenq::bench::Output out;
     plenq::bench::Pathological(out, kind, count);
-    return plenq::DecodeWindows1252(out.text());
+    return plenq::DecodeWindows1252(out.Text());
 }
 
 void Run(benchmark::State& state, const std::u16string& rtf, const char16_t* options) {
@@ -35,9 +35,9 @@ void WordLikeBytes(benchmark::State& state) {
     plenq::HtmlOptions options;
     options.threads = static_cast<unsigned>(state.range(1));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(plenq::ConvertRtfToHtml(out.text(), options));
+        benchmark::DoNotOptimize(plenq::ConvertRtfToHtml(out.Text(), options));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.text().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.Text().size()));
 }
 // Threads 0: one per core.
 BENCHMARK(WordLikeBytes)

@@ -56,7 +56,7 @@ class Output {
     }
     uint64_t written() const { return written_; }
     // The document, when no file was given.
-    const std::string& text() const { return buffer_; }
+    const std::string& Text() const { return buffer_; }
 
   private:
     std::FILE* file_;

@@ -22,7 +22,7 @@ class ByteImage {
     ByteImage(const ByteImage&) = delete;
     ByteImage& operator=(const ByteImage&) = delete;
 
-    bool valid() const { return valid_; }
+    bool Valid() const { return valid_; }
     const unsigned char* data() const { return data_; }
     size_t size() const { return size_; }
 

@@ -109,7 +109,7 @@ class FileSysObjImpl final : public DispatchObject<_FileSysObj> {
                 return S_OK;
             }
             ByteImage image(binData);
-            if (image.valid() && ReplaceFileContent(path.c_str(), image.data(), image.size())) {
+            if (image.Valid() && ReplaceFileContent(path.c_str(), image.data(), image.size())) {
                 *result = VARIANT_TRUE;
             }
         } catch (...) {

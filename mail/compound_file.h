@@ -31,7 +31,7 @@ class CompoundFile {
     // Raises FormatError when the header, the allocation tables or the directory are corrupt.
     explicit CompoundFile(std::string_view file);
 
-    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<Entry>& Entries() const { return entries_; }
     static constexpr uint32_t kRoot = 0;
 
     // The entries directly in a storage, in the directory's order (each storage is listed

@@ -22,7 +22,7 @@ class ByteDecoder {
   public:
     explicit ByteDecoder(int codePage = 1252) { SetCodePage(codePage); }
 
-    int codePage() const { return codePage_; }
+    int CodePage() const { return codePage_; }
     // A new code page; a waiting lead byte is given up first.
     void SetCodePage(int codePage, std::string& out);
     void SetCodePage(int codePage);

@@ -141,7 +141,7 @@ struct Storage {
 
     Storage(const CompoundFile& compound, uint32_t index) : file(compound) {
         for (uint32_t child : compound.Children(index)) {
-            entries.emplace_back(Upper(compound.entries()[child].name), child);
+            entries.emplace_back(Upper(compound.Entries()[child].name), child);
         }
         std::sort(entries.begin(), entries.end());
     }
@@ -151,7 +151,7 @@ struct Storage {
                                          [](const std::pair<std::string, uint32_t>& e,
                                             std::string_view n) { return e.first < n; });
         if (it != entries.end() && it->first == upperName) {
-            const CompoundFile::Type found = file.entries()[it->second].type;
+            const CompoundFile::Type found = file.Entries()[it->second].type;
             if (found == type) {
                 return it->second;
             }
@@ -299,7 +299,7 @@ class MessageReader {
             }
             for (const auto& [name, index] : storage.entries) {
                 if (name.rfind("__ATTACH_VERSION1.0_#", 0) != 0 ||
-                    file_.entries()[index].type != CompoundFile::Type::kStorage) {
+                    file_.Entries()[index].type != CompoundFile::Type::kStorage) {
                     continue;
                 }
                 const Storage attachment(file_, index);

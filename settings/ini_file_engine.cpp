@@ -165,7 +165,7 @@ class Layout {
         }
     }
 
-    const std::vector<Section<C>>& sections() const { return sections_; }
+    const std::vector<Section<C>>& Sections() const { return sections_; }
 
     const Section<C>* Find(View<C> name) const {
         for (const Section<C>& s : sections_) {
@@ -298,7 +298,7 @@ uint32_t ReadFrom(View<C> file, NullableBytes section, NullableBytes key, Nullab
     const Layout<C> layout(file);
     std::string list;
     if (!section.has_value()) {
-        for (const Section<C>& s : layout.sections()) {
+        for (const Section<C>& s : layout.Sections()) {
             if (!s.name.empty()) {
                 list.append(Units<C>::ToAnsi(s.name));
                 list.push_back('\0');

@@ -139,7 +139,7 @@ TEST(CompressedRtf, RoundTripsWithValidHeaders) {
 void CollectBodyStreams(const detail::CompoundFile& file, uint32_t storage, const std::string& path,
                         std::vector<std::pair<std::string, std::string>>& streams) {
     for (uint32_t child : file.Children(storage)) {
-        const auto& entry = file.entries()[child];
+        const auto& entry = file.Entries()[child];
         std::string upper = entry.name;
         for (char& c : upper) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
