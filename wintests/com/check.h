@@ -78,11 +78,11 @@ class Ptr {
     }
     T* get() const { return raw_; }
     T* operator->() const { return raw_; }
-    T** out() {
+    T** Out() {
         reset();
         return &raw_;
     }
-    void** outVoid() { return reinterpret_cast<void**>(out()); }
+    void** OutVoid() { return reinterpret_cast<void**>(Out()); }
     explicit operator bool() const { return raw_ != nullptr; }
 
   private:
@@ -99,13 +99,13 @@ class Bstr {
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     BSTR get() const { return raw_; }
-    BSTR* out() {
+    BSTR* Out() {
         SysFreeString(raw_);
         raw_ = nullptr;
         return &raw_;
     }
-    bool isNull() const { return raw_ == nullptr; }
-    std::wstring text() const { return raw_ ? std::wstring(raw_, SysStringLen(raw_)) : L""; }
+    bool IsNull() const { return raw_ == nullptr; }
+    std::wstring Text() const { return raw_ ? std::wstring(raw_, SysStringLen(raw_)) : L""; }
 
   private:
     BSTR raw_ = nullptr;

@@ -194,7 +194,7 @@ void RunCase(_FileSysObj* object, const FileCase& c, int index) {
 void RunFileWriterTests() {
     Ptr<_FileSysObj> object;
     if (!CheckHr(CoCreateInstance(FileWriterServer().clsid, nullptr, CLSCTX_INPROC_SERVER,
-                                  FileWriterServer().iid, object.outVoid()),
+                                  FileWriterServer().iid, object.OutVoid()),
                  S_OK, "CoCreateInstance FileSysObj")) {
         return;
     }
@@ -274,7 +274,7 @@ void RunFileWriterTests() {
 
     // A script's call: both arguments are variables, passed as references to VARIANTs.
     Ptr<IDispatch> late;
-    if (CheckHr(object->QueryInterface(IID_IDispatch, late.outVoid()), S_OK, "IDispatch")) {
+    if (CheckHr(object->QueryInterface(IID_IDispatch, late.OutVoid()), S_OK, "IDispatch")) {
         const std::wstring path = TempDir() + L"\\late.bin";
         Variant name, data;
         name.vt = VT_BSTR;

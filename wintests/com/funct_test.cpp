@@ -68,27 +68,27 @@ void EarlyBound(_funct* object) {
         BSTR passed = options.get();
         const std::string what =
             "early RTF_TO_HTML(\"" + Narrow(c.rtf) + "\", \"" + Narrow(c.options) + "\")";
-        if (CheckHr(object->RTF_TO_HTML(rtf.get(), &passed, html.out()), S_OK, what)) {
-            CheckText(html.text(), c.html, what);
+        if (CheckHr(object->RTF_TO_HTML(rtf.get(), &passed, html.Out()), S_OK, what)) {
+            CheckText(html.Text(), c.html, what);
         }
         Check(passed == options.get(), what + " leaves strOptions alone");
     }
     {
         Bstr rtf(L"a\\par b"), html;
         BSTR none = nullptr;
-        CheckHr(object->RTF_TO_HTML(rtf.get(), &none, html.out()), S_OK,
+        CheckHr(object->RTF_TO_HTML(rtf.get(), &none, html.Out()), S_OK,
                 "early RTF_TO_HTML with null options");
-        CheckText(html.text(), L"a<br>b", "early RTF_TO_HTML with null options");
-        CheckHr(object->RTF_TO_HTML(rtf.get(), nullptr, html.out()), S_OK,
+        CheckText(html.Text(), L"a<br>b", "early RTF_TO_HTML with null options");
+        CheckHr(object->RTF_TO_HTML(rtf.get(), nullptr, html.Out()), S_OK,
                 "early RTF_TO_HTML without an options pointer");
-        CheckText(html.text(), L"a<br>b", "early RTF_TO_HTML without an options pointer");
+        CheckText(html.Text(), L"a<br>b", "early RTF_TO_HTML without an options pointer");
     }
     {
         Bstr rtf(L"x"), options(L"+F=32768"), html(L"stale");
         BSTR passed = options.get();
-        CheckHr(object->RTF_TO_HTML(rtf.get(), &passed, html.out()), kOverflow,
+        CheckHr(object->RTF_TO_HTML(rtf.get(), &passed, html.Out()), kOverflow,
                 "early RTF_TO_HTML +F=32768 fails with error 6");
-        Check(html.isNull(), "early failed call leaves a null result");
+        Check(html.IsNull(), "early failed call leaves a null result");
         CheckErrorInfo(L"Overflow", "early RTF_TO_HTML overflow");
     }
 
@@ -97,12 +97,12 @@ void EarlyBound(_funct* object) {
         L"Hello\\tab World caf\\'e9\\par Second\\par}";
     {
         Bstr rtf(rtfText), text;
-        if (CheckHr(object->RTF_TO_TXT(rtf.get(), text.out()), S_OK, "early RTF_TO_TXT")) {
-            CheckText(text.text(), L"Hello\tWorld caf\u00e9\r\nSecond", "early RTF_TO_TXT");
+        if (CheckHr(object->RTF_TO_TXT(rtf.get(), text.Out()), S_OK, "early RTF_TO_TXT")) {
+            CheckText(text.Text(), L"Hello\tWorld caf\u00e9\r\nSecond", "early RTF_TO_TXT");
         }
         Bstr empty, none;
-        if (CheckHr(object->RTF_TO_TXT(empty.get(), none.out()), S_OK, "early RTF_TO_TXT empty")) {
-            CheckText(none.text(), L"", "early RTF_TO_TXT of an empty document");
+        if (CheckHr(object->RTF_TO_TXT(empty.get(), none.Out()), S_OK, "early RTF_TO_TXT empty")) {
+            CheckText(none.Text(), L"", "early RTF_TO_TXT of an empty document");
         }
     }
 
@@ -120,8 +120,8 @@ void EarlyBound(_funct* object) {
         Bstr chaine(c.chaine), result;
         BSTR passed = chaine.get();
         const std::string what = "early code128 of " + std::to_string(c.chaine.size()) + " chars";
-        CheckHr(object->code128(&passed, result.out()), c.hr, what);
-        CheckText(result.text(), c.text, what);
+        CheckHr(object->code128(&passed, result.Out()), c.hr, what);
+        CheckText(result.Text(), c.text, what);
         Check(passed == chaine.get(), what + " leaves its argument alone");
     }
 
@@ -409,7 +409,7 @@ void LateBound(IDispatch* object) {
 void RunFunctTests() {
     Ptr<_funct> early;
     if (!CheckHr(CoCreateInstance(FunctServer().clsid, nullptr, CLSCTX_INPROC_SERVER,
-                                  FunctServer().iid, early.outVoid()),
+                                  FunctServer().iid, early.OutVoid()),
                  S_OK, "CoCreateInstance funct")) {
         return;
     }
@@ -420,7 +420,7 @@ void RunFunctTests() {
     Check(IsEqualCLSID(byProgId, FunctServer().clsid), "ProgID names the funct class");
     Ptr<IDispatch> late;
     if (CheckHr(CoCreateInstance(byProgId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                 late.outVoid()),
+                                 late.OutVoid()),
                 S_OK, "CoCreateInstance by ProgID")) {
         LateBound(late.get());
     }

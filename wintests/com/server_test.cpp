@@ -84,9 +84,9 @@ void CheckServer(const ServerFacts& server) {
     }
 
     Ptr<IClassFactory> factory;
-    CheckHr(getClassObject(IID_IUnknown, IID_IClassFactory, factory.outVoid()),
+    CheckHr(getClassObject(IID_IUnknown, IID_IClassFactory, factory.OutVoid()),
             CLASS_E_CLASSNOTAVAILABLE, name + " class object for another CLSID");
-    if (!CheckHr(getClassObject(server.clsid, IID_IClassFactory, factory.outVoid()), S_OK,
+    if (!CheckHr(getClassObject(server.clsid, IID_IClassFactory, factory.OutVoid()), S_OK,
                  name + " class object")) {
         FreeLibrary(module);
         return;
@@ -95,18 +95,18 @@ void CheckServer(const ServerFacts& server) {
 
     Outer outer;
     Ptr<IUnknown> refused;
-    CheckHr(factory->CreateInstance(&outer, IID_IUnknown, refused.outVoid()), CLASS_E_NOAGGREGATION,
+    CheckHr(factory->CreateInstance(&outer, IID_IUnknown, refused.OutVoid()), CLASS_E_NOAGGREGATION,
             name + " aggregation refused");
     Check(!refused, name + " no object when aggregation is refused");
     Ptr<IUnknown> wrong;
-    CheckHr(factory->CreateInstance(nullptr, IID_IClassFactory, wrong.outVoid()), E_NOINTERFACE,
+    CheckHr(factory->CreateInstance(nullptr, IID_IClassFactory, wrong.OutVoid()), E_NOINTERFACE,
             name + " object asked for an interface it lacks");
     CheckHr(canUnloadNow(), S_OK, name + " unloadable after a refused request");
 
     Ptr<IDispatch> first, second;
-    CheckHr(factory->CreateInstance(nullptr, server.iid, first.outVoid()), S_OK,
+    CheckHr(factory->CreateInstance(nullptr, server.iid, first.OutVoid()), S_OK,
             name + " creates through its default interface");
-    CheckHr(factory->CreateInstance(nullptr, IID_IDispatch, second.outVoid()), S_OK,
+    CheckHr(factory->CreateInstance(nullptr, IID_IDispatch, second.OutVoid()), S_OK,
             name + " creates through IDispatch");
     Check(first.get() != second.get(), name + " every request yields a new object");
     CheckHr(canUnloadNow(), S_FALSE, name + " stays while objects live");
@@ -115,11 +115,11 @@ void CheckServer(const ServerFacts& server) {
         Ptr<IUnknown> unknown;
         Ptr<IDispatch> dispatch;
         Ptr<ISupportErrorInfo> errors;
-        CheckHr(first->QueryInterface(IID_IUnknown, unknown.outVoid()), S_OK, name + " IUnknown");
-        CheckHr(first->QueryInterface(IID_IDispatch, dispatch.outVoid()), S_OK,
+        CheckHr(first->QueryInterface(IID_IUnknown, unknown.OutVoid()), S_OK, name + " IUnknown");
+        CheckHr(first->QueryInterface(IID_IDispatch, dispatch.OutVoid()), S_OK,
                 name + " IDispatch");
         Check(dispatch.get() == first.get(), name + " IDispatch is the dual interface");
-        if (CheckHr(first->QueryInterface(IID_ISupportErrorInfo, errors.outVoid()), S_OK,
+        if (CheckHr(first->QueryInterface(IID_ISupportErrorInfo, errors.OutVoid()), S_OK,
                     name + " ISupportErrorInfo")) {
             CheckHr(errors->InterfaceSupportsErrorInfo(server.iid), S_OK,
                     name + " error information for its interface");
@@ -127,7 +127,7 @@ void CheckServer(const ServerFacts& server) {
                     name + " no error information for other interfaces");
         }
         Ptr<IUnknown> none;
-        CheckHr(first->QueryInterface(IID_IClassFactory, none.outVoid()), E_NOINTERFACE,
+        CheckHr(first->QueryInterface(IID_IClassFactory, none.OutVoid()), E_NOINTERFACE,
                 name + " unknown interface");
         UINT count = 0;
         CheckHr(first->GetTypeInfoCount(&count), S_OK, name + " GetTypeInfoCount");

@@ -46,7 +46,7 @@ DWORD WINAPI Run(void* parameter) {
         Ptr<_funct> objects[2];
         for (Ptr<_funct>& object : objects) {
             if (FAILED(CoCreateInstance(FunctServer().clsid, nullptr, CLSCTX_INPROC_SERVER,
-                                        FunctServer().iid, object.outVoid()))) {
+                                        FunctServer().iid, object.OutVoid()))) {
                 Note(work, "CoCreateInstance");
             }
         }
@@ -54,14 +54,14 @@ DWORD WINAPI Run(void* parameter) {
             _funct* object = objects[round % 2].get();
             Bstr rtf(work->rtf), options(work->options), html, text;
             BSTR passed = options.get();
-            if (FAILED(object->RTF_TO_HTML(rtf.get(), &passed, html.out())) ||
-                html.text() != work->html) {
-                Note(work, "RTF_TO_HTML gave \"" + Narrow(html.text()) + "\"");
+            if (FAILED(object->RTF_TO_HTML(rtf.get(), &passed, html.Out())) ||
+                html.Text() != work->html) {
+                Note(work, "RTF_TO_HTML gave \"" + Narrow(html.Text()) + "\"");
             }
             // The plain-text path keeps a control per thread; it is slower, so every tenth round.
             if (round % 10 == 0 &&
-                (FAILED(object->RTF_TO_TXT(rtf.get(), text.out())) || text.text() != work->text)) {
-                Note(work, "RTF_TO_TXT gave \"" + Narrow(text.text()) + "\"");
+                (FAILED(object->RTF_TO_TXT(rtf.get(), text.Out())) || text.Text() != work->text)) {
+                Note(work, "RTF_TO_TXT gave \"" + Narrow(text.Text()) + "\"");
             }
         }
     }

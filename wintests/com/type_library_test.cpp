@@ -135,7 +135,7 @@ void CheckInterface(const ServerFacts& server, ITypeInfo* dispatchFace) {
     Ptr<ITypeInfo> face;
     if (!CheckHr(dispatchFace->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref), S_OK,
                  Name(server) + " dual interface face") ||
-        !CheckHr(dispatchFace->GetRefTypeInfo(ref, face.out()), S_OK,
+        !CheckHr(dispatchFace->GetRefTypeInfo(ref, face.Out()), S_OK,
                  Name(server) + " dual interface type info")) {
         return;
     }
@@ -148,13 +148,13 @@ void CheckInterface(const ServerFacts& server, ITypeInfo* dispatchFace) {
 
     Ptr<ITypeInfo> base;
     if (SUCCEEDED(face->GetRefTypeOfImplType(0, &ref)) &&
-        SUCCEEDED(face->GetRefTypeInfo(ref, base.out()))) {
+        SUCCEEDED(face->GetRefTypeInfo(ref, base.Out()))) {
         CheckText(Documentation(base.get(), MEMBERID_NIL), L"IDispatch",
                   Name(server) + " base interface");
         Ptr<ITypeLib> container;
         UINT index = 0;
         TLIBATTR* lib = nullptr;
-        if (SUCCEEDED(base->GetContainingTypeLib(container.out(), &index)) &&
+        if (SUCCEEDED(base->GetContainingTypeLib(container.Out(), &index)) &&
             SUCCEEDED(container->GetLibAttr(&lib))) {
             Check(
                 IsEqualGUID(lib->guid, kStdOle) && lib->wMajorVerNum == 2 && lib->wMinorVerNum == 0,
@@ -189,7 +189,7 @@ void CheckCoclass(const ServerFacts& server, ITypeInfo* info) {
     Ptr<ITypeInfo> face;
     TYPEATTR* faceAttr = nullptr;
     if (SUCCEEDED(info->GetRefTypeOfImplType(0, &ref)) &&
-        SUCCEEDED(info->GetRefTypeInfo(ref, face.out())) &&
+        SUCCEEDED(info->GetRefTypeInfo(ref, face.Out())) &&
         SUCCEEDED(face->GetTypeAttr(&faceAttr))) {
         Check(IsEqualGUID(faceAttr->guid, server.iid), Name(server) + " default interface");
         face->ReleaseTypeAttr(faceAttr);
@@ -222,10 +222,10 @@ void CheckLibrary(const ServerFacts& server, ITypeLib* library, const std::strin
 
     CheckNumber(library->GetTypeInfoCount(), 2, how + " type count");
     Ptr<ITypeInfo> first, second;
-    if (CheckHr(library->GetTypeInfo(0, first.out()), S_OK, how + " type 0")) {
+    if (CheckHr(library->GetTypeInfo(0, first.Out()), S_OK, how + " type 0")) {
         CheckInterface(server, first.get());
     }
-    if (CheckHr(library->GetTypeInfo(1, second.out()), S_OK, how + " type 1")) {
+    if (CheckHr(library->GetTypeInfo(1, second.Out()), S_OK, how + " type 1")) {
         CheckCoclass(server, second.get());
     }
 }
@@ -298,12 +298,12 @@ void RunTypeLibraryTests() {
     for (const ServerFacts* server : {&FunctServer(), &FileWriterServer()}) {
         Ptr<ITypeLib> registered;
         if (CheckHr(LoadRegTypeLib(server->libid, server->libMajor, server->libMinor, 0,
-                                   registered.out()),
+                                   registered.Out()),
                     S_OK, Name(*server) + " registered type library")) {
             CheckLibrary(*server, registered.get(), Name(*server) + " (registry)");
         }
         Ptr<ITypeLib> embedded;
-        if (CheckHr(LoadTypeLibEx(DllPath(*server).c_str(), REGKIND_NONE, embedded.out()), S_OK,
+        if (CheckHr(LoadTypeLibEx(DllPath(*server).c_str(), REGKIND_NONE, embedded.Out()), S_OK,
                     Name(*server) + " type library from the DLL")) {
             CheckLibrary(*server, embedded.get(), Name(*server) + " (DLL)");
         }

@@ -60,12 +60,12 @@ HRESULT InvokeByName(IDispatch* object, const wchar_t* method, VARIANTARG* rever
 void CheckFunctEarly(_funct* object, const std::string& how) {
     Bstr rtf(L"\\b x\\b0 y"), options, html;
     BSTR passed = options.get();
-    if (CheckHr(object->RTF_TO_HTML(rtf.get(), &passed, html.out()), S_OK, how + " RTF_TO_HTML")) {
-        CheckText(html.text(), L"<b>x</b>y", how + " RTF_TO_HTML");
+    if (CheckHr(object->RTF_TO_HTML(rtf.get(), &passed, html.Out()), S_OK, how + " RTF_TO_HTML")) {
+        CheckText(html.Text(), L"<b>x</b>y", how + " RTF_TO_HTML");
     }
     Bstr doc(L"{\\rtf1\\ansi one\\par two}"), text;
-    if (CheckHr(object->RTF_TO_TXT(doc.get(), text.out()), S_OK, how + " RTF_TO_TXT")) {
-        CheckText(text.text(), L"one\r\ntwo", how + " RTF_TO_TXT");
+    if (CheckHr(object->RTF_TO_TXT(doc.get(), text.Out()), S_OK, how + " RTF_TO_TXT")) {
+        CheckText(text.Text(), L"one\r\ntwo", how + " RTF_TO_TXT");
     }
 }
 
@@ -141,21 +141,21 @@ void CheckCreation(const wchar_t* progId, REFCLSID expected, const GUID& library
     CheckHr(CLSIDFromProgID(progId, &clsid), S_OK, name + " ProgID from the manifest");
     Ptr<Interface> direct;
     if (CheckHr(CoCreateInstance(expected, nullptr, CLSCTX_INPROC_SERVER, __uuidof(Interface),
-                                 direct.outVoid()),
+                                 direct.OutVoid()),
                 S_OK, name + " created by CLSID")) {
         early(direct.get(), name + " early bound");
     }
     Ptr<IDispatch> byName;
     if (CheckHr(
-            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, byName.outVoid()),
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, byName.OutVoid()),
             S_OK, name + " created by ProgID")) {
         late(byName.get(), name + " late bound");
     }
     Ptr<ITypeLib> registered;
-    CheckHr(LoadRegTypeLib(library, 0, 0, 0, registered.out()), TYPE_E_LIBNOTREGISTERED,
+    CheckHr(LoadRegTypeLib(library, 0, 0, 0, registered.Out()), TYPE_E_LIBNOTREGISTERED,
             name + " no type library version 0.0");
     const WORD major = IsEqualGUID(library, kFunctLibrary) ? 1 : 5;
-    CheckHr(LoadRegTypeLib(library, major, 0, 0, registered.out()), S_OK,
+    CheckHr(LoadRegTypeLib(library, major, 0, 0, registered.Out()), S_OK,
             name + " type library found through the manifest");
 }
 
@@ -190,8 +190,8 @@ DWORD WINAPI CallThroughProxy(void* parameter) {
     if (SUCCEEDED(call->hr)) {
         Bstr rtf(L"\\i y"), options, html;
         BSTR passed = options.get();
-        call->hr = proxy->RTF_TO_HTML(rtf.get(), &passed, html.out());
-        call->html = html.text();
+        call->hr = proxy->RTF_TO_HTML(rtf.get(), &passed, html.Out());
+        call->html = html.Text();
         proxy->Release();
     }
     CoUninitialize();
@@ -201,7 +201,7 @@ DWORD WINAPI CallThroughProxy(void* parameter) {
 void CheckProxy() {
     Ptr<_funct> object;
     if (!CheckHr(CoCreateInstance(__uuidof(funct), nullptr, CLSCTX_INPROC_SERVER, __uuidof(_funct),
-                                  object.outVoid()),
+                                  object.OutVoid()),
                  S_OK, "funct for the proxy")) {
         return;
     }
@@ -256,7 +256,7 @@ int wmain(int argc, wchar_t** argv) {
               "no ProgID before the context is active");
         Ptr<IUnknown> refused;
         CheckHr(CoCreateInstance(__uuidof(funct), nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                 refused.outVoid()),
+                                 refused.OutVoid()),
                 REGDB_E_CLASSNOTREG, "no class before the context is active");
         ACTCTXW description = {};
         description.cbSize = sizeof(description);

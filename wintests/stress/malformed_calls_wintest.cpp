@@ -270,7 +270,7 @@ void AddFactoryRows(std::vector<Row>& rows) {
         {"IClassFactory with null pointers", Method::kRtfToHtml, [](const Servers&) {
              Ptr<IClassFactory> factory;
              if (!CheckHr(CoGetClassObject(__uuidof(funct), CLSCTX_INPROC_SERVER, nullptr,
-                                           IID_IClassFactory, factory.outVoid()),
+                                           IID_IClassFactory, factory.OutVoid()),
                           S_OK, "CoGetClassObject")) {
                  return;
              }
@@ -313,7 +313,7 @@ void AddObjectRows(std::vector<Row>& rows) {
                  CheckHr(query(object, nullptr, &out), E_INVALIDARG, "QueryInterface, null IID");
                  Check(out == nullptr, "QueryInterface clears *ppv");
                  Ptr<ISupportErrorInfo> info;
-                 if (!CheckHr(object->QueryInterface(IID_ISupportErrorInfo, info.outVoid()), S_OK,
+                 if (!CheckHr(object->QueryInterface(IID_ISupportErrorInfo, info.OutVoid()), S_OK,
                               "ISupportErrorInfo")) {
                      continue;
                  }
@@ -495,7 +495,7 @@ void AddEarlyBoundRows(std::vector<Row>& rows) {
              CheckHr(s.funct->RTF_TO_HTML(doc.get(), nullptr, nullptr), E_POINTER,
                      "RTF_TO_HTML, null result");
              CheckHr(s.funct->RTF_TO_TXT(doc.get(), nullptr), E_POINTER, "RTF_TO_TXT, null result");
-             CheckHr(s.funct->code128(nullptr, none.out()), E_POINTER, "code128, null chaine");
+             CheckHr(s.funct->code128(nullptr, none.Out()), E_POINTER, "code128, null chaine");
              CheckHr(s.funct->code128(&chaine, nullptr), E_POINTER, "code128, null result");
              CheckHr(s.funct->SchreibeINI(nullptr, nullptr, nullptr, nullptr, nullptr), E_POINTER,
                      "SchreibeINI, null result");
@@ -576,10 +576,10 @@ void AddStringRows(std::vector<Row>& rows) {
                  const std::string what = std::string(" of a string with ") + t.what;
                  Bstr html, text, barcode;
                  BSTR passed = t.text;
-                 CheckHr(s.funct->RTF_TO_HTML(t.text, nullptr, html.out()), S_OK,
+                 CheckHr(s.funct->RTF_TO_HTML(t.text, nullptr, html.Out()), S_OK,
                          "RTF_TO_HTML" + what);
-                 CheckHr(s.funct->RTF_TO_TXT(t.text, text.out()), S_OK, "RTF_TO_TXT" + what);
-                 const HRESULT hr = s.funct->code128(&passed, barcode.out());
+                 CheckHr(s.funct->RTF_TO_TXT(t.text, text.Out()), S_OK, "RTF_TO_TXT" + what);
+                 const HRESULT hr = s.funct->code128(&passed, barcode.Out());
                  Check(hr == S_OK || hr == kErrorInvalidCall,
                        "code128" + what + " gives a result or error 5");
                  VARIANT fallback = StringArg(t.text);
@@ -608,21 +608,21 @@ void AddStringRows(std::vector<Row>& rows) {
              }
              Bstr text;
              CheckHr(
-                 s.funct->RTF_TO_TXT(document, text.out()), kErrorOutOfMemory,
+                 s.funct->RTF_TO_TXT(document, text.Out()), kErrorOutOfMemory,
                  "RTF_TO_TXT of " + std::to_string(SysStringLen(document) >> 20) + "M characters");
-             Check(text.isNull(), "RTF_TO_TXT out of memory gives no result");
+             Check(text.IsNull(), "RTF_TO_TXT out of memory gives no result");
              SysFreeString(document);
 
              // Long, but fine for the converter and the other methods.
              BSTR plain = MakeBstr(std::wstring(size_t{16} << 20, L'a'));
              Bstr html, barcode, value;
-             if (CheckHr(s.funct->RTF_TO_HTML(plain, nullptr, html.out()), S_OK,
+             if (CheckHr(s.funct->RTF_TO_HTML(plain, nullptr, html.Out()), S_OK,
                          "RTF_TO_HTML of 16M characters")) {
                  wintest::CheckNumber(SysStringLen(html.get()), SysStringLen(plain),
                                       "RTF_TO_HTML of 16M characters: length");
              }
              BSTR passed = plain;
-             CheckHr(s.funct->code128(&passed, barcode.out()), kErrorOverflow,
+             CheckHr(s.funct->code128(&passed, barcode.Out()), kErrorOverflow,
                      "code128 of 16M characters");
              VARIANT fallback = StringArg(plain);
              Variant read;
@@ -783,8 +783,8 @@ int main() {
     SetCurrentDirectoryW(stress::TempDir().c_str());
     Ptr<_funct> funct;
     Ptr<_FileSysObj> writer;
-    if (!CheckHr(stress::CreateFunct(funct.out()), S_OK, "create plenq_zorvik.funct") ||
-        !CheckHr(stress::CreateFileSysObj(writer.out()), S_OK, "create zorvikRes.FileSysObj")) {
+    if (!CheckHr(stress::CreateFunct(funct.Out()), S_OK, "create plenq_zorvik.funct") ||
+        !CheckHr(stress::CreateFileSysObj(writer.Out()), S_OK, "create zorvikRes.FileSysObj")) {
         return wintest::Summary();
     }
     std::vector<Row> rows;

@@ -113,8 +113,8 @@ struct Objects {
     Ptr<_funct> funct;
     Ptr<_FileSysObj> writer;
     bool Create() {
-        return SUCCEEDED(stress::CreateFunct(funct.out())) &&
-               SUCCEEDED(stress::CreateFileSysObj(writer.out()));
+        return SUCCEEDED(stress::CreateFunct(funct.Out())) &&
+               SUCCEEDED(stress::CreateFileSysObj(writer.Out()));
     }
 };
 
@@ -143,10 +143,10 @@ HRESULT Run(const Job& job, Objects& objects, const std::wstring& scratch, std::
                 out = stress::TextOf(result);
             } else {
                 hr = job.kind == Job::kHtml
-                         ? objects.funct->RTF_TO_HTML(input.get(), &passedOptions, text.out())
-                     : job.kind == Job::kText ? objects.funct->RTF_TO_TXT(input.get(), text.out())
-                                              : objects.funct->code128(&passed, text.out());
-                out = text.text();
+                         ? objects.funct->RTF_TO_HTML(input.get(), &passedOptions, text.Out())
+                     : job.kind == Job::kText ? objects.funct->RTF_TO_TXT(input.get(), text.Out())
+                                              : objects.funct->code128(&passed, text.Out());
+                out = text.Text();
             }
             break;
         }

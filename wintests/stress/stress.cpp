@@ -50,21 +50,21 @@ void CheckEarly(_funct* funct, _FileSysObj* writer, Method method, const std::st
         case Method::kRtfToHtml: {
             Bstr rtf(kHtmlIn), options(L""), html;
             BSTR passed = options.get();
-            CheckHr(funct->RTF_TO_HTML(rtf.get(), &passed, html.out()), S_OK, what);
-            CheckText(html.text(), kHtmlOut, what);
+            CheckHr(funct->RTF_TO_HTML(rtf.get(), &passed, html.Out()), S_OK, what);
+            CheckText(html.Text(), kHtmlOut, what);
             break;
         }
         case Method::kRtfToTxt: {
             Bstr rtf(kTextIn), text;
-            CheckHr(funct->RTF_TO_TXT(rtf.get(), text.out()), S_OK, what);
-            CheckText(text.text(), kTextOut, what);
+            CheckHr(funct->RTF_TO_TXT(rtf.get(), text.Out()), S_OK, what);
+            CheckText(text.Text(), kTextOut, what);
             break;
         }
         case Method::kCode128: {
             Bstr chaine(kBarcodeIn), text;
             BSTR passed = chaine.get();
-            CheckHr(funct->code128(&passed, text.out()), S_OK, what);
-            CheckText(text.text(), Code128({204, 65, 66, 202, 206}), what);
+            CheckHr(funct->code128(&passed, text.Out()), S_OK, what);
+            CheckText(text.Text(), Code128({204, 65, 66, 202, 206}), what);
             break;
         }
         case Method::kSchreibeIni:

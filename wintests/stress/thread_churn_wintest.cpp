@@ -39,8 +39,8 @@ DWORD WINAPI RequestThread(void* parameter) {
     if (request->work != Work::kComOnly) {
         stress::Ptr<_funct> funct;
         stress::Ptr<_FileSysObj> writer;
-        if (FAILED(stress::CreateFunct(funct.out())) ||
-            FAILED(stress::CreateFileSysObj(writer.out()))) {
+        if (FAILED(stress::CreateFunct(funct.Out())) ||
+            FAILED(stress::CreateFileSysObj(writer.Out()))) {
             request->ok = false;
         } else if (request->work != Work::kNothing) {
             const std::wstring number = std::to_wstring(request->index % 10);
@@ -48,15 +48,15 @@ DWORD WINAPI RequestThread(void* parameter) {
                 // A document longer than a control keeps, then a short one, as requests come.
                 Bstr large(L"{\\rtf1\\ansi " + std::wstring(9000, L'x') + L"\\par end}");
                 Bstr rtf(L"{\\rtf1\\ansi request\\par " + number + L"}"), text, first;
-                request->ok = SUCCEEDED(funct->RTF_TO_TXT(large.get(), first.out())) &&
-                              SUCCEEDED(funct->RTF_TO_TXT(rtf.get(), text.out())) &&
-                              text.text() == L"request\r\n" + number && request->ok;
+                request->ok = SUCCEEDED(funct->RTF_TO_TXT(large.get(), first.Out())) &&
+                              SUCCEEDED(funct->RTF_TO_TXT(rtf.get(), text.Out())) &&
+                              text.Text() == L"request\r\n" + number && request->ok;
             }
             if (request->work == Work::kHtml || request->work == Work::kEverything) {
                 Bstr rtf(L"\\b " + std::wstring(5000, L'y') + L"\\b0 " + number), html;
                 BSTR options = nullptr;
-                request->ok = SUCCEEDED(funct->RTF_TO_HTML(rtf.get(), &options, html.out())) &&
-                              html.text() == L"<b>" + std::wstring(5000, L'y') + L"</b>" + number &&
+                request->ok = SUCCEEDED(funct->RTF_TO_HTML(rtf.get(), &options, html.Out())) &&
+                              html.Text() == L"<b>" + std::wstring(5000, L'y') + L"</b>" + number &&
                               request->ok;
             }
             if (request->work == Work::kEverything) {
@@ -71,7 +71,7 @@ DWORD WINAPI RequestThread(void* parameter) {
                 data.vt = VT_BSTR;
                 data.bstrVal = SysAllocString(L"bytes");
                 VARIANT_BOOL done = VARIANT_FALSE;
-                request->ok = SUCCEEDED(funct->code128(&passed, barcode.out())) &&
+                request->ok = SUCCEEDED(funct->code128(&passed, barcode.Out())) &&
                               SUCCEEDED(funct->SchreibeINI(file.get(), section.get(), key.get(),
                                                            value.get(), &written)) &&
                               SUCCEEDED(funct->LeseINI(file.get(), section.get(), key.get(),
