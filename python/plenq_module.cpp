@@ -67,7 +67,7 @@ Document ReadDocument(const py::handle& data, bool utf8) {
 }
 
 // The exception type ConversionError, created once with the module and never released.
-PyObject* conversion_error_type = nullptr;
+PyObject* g_conversionErrorType = nullptr;
 
 void TranslateRunTimeError(std::exception_ptr p) {
     try {
@@ -77,10 +77,10 @@ void TranslateRunTimeError(std::exception_ptr p) {
     } catch (const plenq::RunTimeError& e) {
         // what() names the fault of the data where a reader knows it.
         const std::string message = "error " + std::to_string(e.number()) + ": " + e.what();
-        py::object error = py::handle(conversion_error_type)(message);
+        py::object error = py::handle(g_conversionErrorType)(message);
         error.attr("number") = e.number();
         error.attr("description") = e.what();
-        PyErr_SetObject(conversion_error_type, error.ptr());
+        PyErr_SetObject(g_conversionErrorType, error.ptr());
     }
 }
 
@@ -196,13 +196,13 @@ PYBIND11_MODULE(_plenq, m) {
     m.doc() = "The compiled part of plenq; use the functions of plenq itself.";
     m.attr("__version__") = PLENQ_VERSION_TEXT;
 
-    auto* conversion_error =
+    auto* conversionError =
         new py::exception<plenq::RunTimeError>(m, "ConversionError", PyExc_ValueError);
-    conversion_error->doc() =
+    conversionError->doc() =
         "A conversion failed: .number is the error number (5, 6, 9, 13, ...) and\n"
         ".description its text, e.g. 6 and \"Overflow\". A ValueError.";
-    conversion_error->attr("__module__") = "plenq";
-    conversion_error_type = conversion_error->ptr();
+    conversionError->attr("__module__") = "plenq";
+    g_conversionErrorType = conversionError->ptr();
     py::register_exception_translator(&TranslateRunTimeError);
 
     m.def(
