@@ -148,6 +148,26 @@ size_t FindLineEnd(std::basic_string_view<Unit> text, size_t from = 0) {
     return FindFirstOf(text, CharSet{'\r', '\n'}, from);
 }
 
+// ---- eight bytes at a time in a 64-bit word, inline: for pieces too short for a block ----
+// Each returns a word whose lane high bits are not all clear exactly when some byte of `v`
+// passes the test (a lane above one that passes may show a stray bit, so only "any" counts).
+
+inline constexpr uint64_t kEachHighBit = 0x8080808080808080u;
+// The bytes from 0x80 up.
+constexpr uint64_t HighBytes(uint64_t v) {
+    return v & kEachHighBit;
+}
+// The bytes equal to `b`.
+constexpr uint64_t BytesEqual(uint64_t v, uint8_t b) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    const uint64_t x = v ^ (kOnes * b);
+    return (x - kOnes) & ~x & kEachHighBit;
+}
+// The bytes below `b`, which must be at most 0x80, among bytes below 0x80.
+constexpr uint64_t BytesBelow(uint64_t v, uint8_t b) {
+    return (v - 0x0101010101010101u * b) & ~v & kEachHighBit;
+}
+
 // ---- sixteen bytes at a time, inline: the steps of a tokenizer ----
 
 // The ASCII letters and digits among 16 bytes: bit j stands for byte j.
@@ -161,7 +181,7 @@ namespace detail {
 inline uint32_t GatherHighBits(uint64_t high) {
     if constexpr (std::endian::native == std::endian::little) {
         // The multiplication moves the eight high bits into the top byte, in order.
-        return static_cast<uint32_t>(((high & 0x8080808080808080u) * 0x0002040810204081u) >> 56);
+        return static_cast<uint32_t>(((high & kEachHighBit) * 0x0002040810204081u) >> 56);
     } else {
         uint32_t bits = 0;
         for (int j = 0; j < 8; ++j) {
@@ -177,7 +197,7 @@ constexpr uint64_t EachByte(uint8_t b) {
 // 0x80, so no subtraction borrows from the next lane, and the high bit of a difference tells
 // whether the byte reached the bound.
 inline AsciiClasses ClassifyEight(uint64_t eight) {
-    constexpr uint64_t kHigh = 0x8080808080808080u;
+    constexpr uint64_t kHigh = kEachHighBit;
     const uint64_t folded = eight | EachByte(0x20) | kHigh;  // letters in lower case
     const uint64_t letters = (folded - EachByte('a')) & ~(folded - EachByte('{')) & ~eight;
     const uint64_t t = eight | kHigh;

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "common/chars.h"
+#include "common/scan.h"
 
 namespace plenq::converter {
 
@@ -92,15 +93,10 @@ inline constexpr ByteClasses kByteClasses;
 
 // Eight bytes at a time: whether any of them is one that writing looks at.
 inline bool AnySpecialByte(uint64_t x, bool escape) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHigh = 0x8080808080808080ULL;
-    auto hasByte = [](uint64_t v, unsigned char b) {
-        const uint64_t y = v ^ (kOnes * b);
-        return (y - kOnes) & ~y & kHigh;
-    };
-    uint64_t special = x & kHigh;
+    uint64_t special = scan::HighBytes(x);
     if (escape) {
-        special |= hasByte(x, '&') | hasByte(x, '<') | hasByte(x, '>') | hasByte(x, '"');
+        special |= scan::BytesEqual(x, '&') | scan::BytesEqual(x, '<') | scan::BytesEqual(x, '>') |
+                   scan::BytesEqual(x, '"');
     }
     return special != 0;
 }

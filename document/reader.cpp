@@ -1905,16 +1905,13 @@ class Reader {
     // The end of the run of printable ASCII other than braces and backslashes at `pos`,
     // eight bytes at a time.
     size_t PlainRunEnd(size_t pos) const {
-        constexpr uint64_t kOnes = 0x0101010101010101u;
-        constexpr uint64_t kHigh = 0x8080808080808080u;
-        const auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
         while (pos + 8 <= size_) {
             uint64_t v;
             std::memcpy(&v, data_ + pos, 8);
             // Bytes from 80, below 20 (the borrow), and the four others.
-            const uint64_t stop = (v & kHigh) | ((v - 0x20 * kOnes) & ~v & kHigh) |
-                                  zeroByte(v ^ ('{' * kOnes)) | zeroByte(v ^ ('}' * kOnes)) |
-                                  zeroByte(v ^ ('\\' * kOnes)) | zeroByte(v ^ (0x7F * kOnes));
+            const uint64_t stop = scan::HighBytes(v) | scan::BytesBelow(v, 0x20) |
+                                  scan::BytesEqual(v, '{') | scan::BytesEqual(v, '}') |
+                                  scan::BytesEqual(v, '\\') | scan::BytesEqual(v, 0x7F);
             if (stop != 0) {
                 break;
             }

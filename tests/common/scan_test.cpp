@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+
 #include "common/scan_cases.h"
 
 namespace plenq::scan {
@@ -69,6 +73,42 @@ TEST(Scan, ViewFormsAtEveryLevel) {
                   3u);
     }
     UseLevel(before);
+}
+
+// Every byte value in every lane of a word, beside fillers that pass no test and beside ones
+// that pass it: the eight-byte tests say "some byte passes" exactly when one does.
+TEST(Scan, EightByteTestsFindEveryByteInEveryLane) {
+    const uint8_t probes[] = {0x00, 0x1F, 0x20, 0x22, 0x26, 0x3C, 0x7B, 0x7F, 0x80, 0xFF};
+    for (const uint8_t filler : {uint8_t{'a'}, uint8_t{0x20}, uint8_t{0x7E}}) {
+        for (int lane = 0; lane < 8; ++lane) {
+            for (int value = 0; value < 256; ++value) {
+                uint8_t bytes[8];
+                std::memset(bytes, filler, 8);
+                bytes[lane] = static_cast<uint8_t>(value);
+                uint64_t v;
+                std::memcpy(&v, bytes, 8);
+                const auto any = [&](auto passes) {
+                    bool result = false;
+                    for (const uint8_t b : bytes) {
+                        result = result || passes(b);
+                    }
+                    return result;
+                };
+                const std::string where = "lane " + std::to_string(lane) + " value " +
+                                          std::to_string(value) + " filler " +
+                                          std::to_string(filler);
+                EXPECT_EQ(HighBytes(v) != 0, any([](uint8_t b) { return b >= 0x80; })) << where;
+                if (HighBytes(v) == 0) {
+                    EXPECT_EQ(BytesBelow(v, 0x20) != 0, any([](uint8_t b) { return b < 0x20; }))
+                        << where;
+                }
+                for (const uint8_t probe : probes) {
+                    EXPECT_EQ(BytesEqual(v, probe) != 0, any([&](uint8_t b) { return b == probe; }))
+                        << where << " probe " << int{probe};
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
