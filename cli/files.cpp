@@ -398,16 +398,8 @@ WriteResult WriteFileReplacingInto(const std::string& target, const FileProducer
         [&produce](int fd) {
             int failure = 0;
             const PieceWriter write = [&](std::string_view piece) {
-                while (failure == 0 && !piece.empty()) {
-                    const ssize_t n = ::write(fd, piece.data(), piece.size());
-                    if (n < 0 && errno == EINTR) {
-                        continue;
-                    }
-                    if (n <= 0) {
-                        failure = n < 0 ? errno : EIO;
-                        break;
-                    }
-                    piece.remove_prefix(static_cast<size_t>(n));
+                if (failure == 0) {
+                    failure = files::WriteAll(fd, piece);
                 }
                 return failure == 0;
             };

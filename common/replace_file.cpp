@@ -151,41 +151,15 @@ ReplaceResult Replace(const fs::path& target, const Producer& produce,
 
 #else
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), std::min<size_t>(bytes.size(), 1u << 30));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Writes what `produce` makes to `fd`; returns 0 or the first error. An exception from
-// `produce` closes `fd`, removes `created` (when given) and goes on to the caller.
-int ProduceInto(int fd, const Producer& produce, const fs::path* created) {
+// Writes what `produce` makes to `fd`; returns 0 or the first error.
+int ProduceInto(int fd, const Producer& produce) {
     int error = 0;
-    try {
-        produce([&](std::string_view piece) {
-            if (error == 0 && !WriteAll(fd, piece)) {
-                error = errno;
-            }
-            return error == 0;
-        });
-    } catch (...) {
-        close(fd);
-        if (created != nullptr) {
-            unlink(created->c_str());
+    produce([&](std::string_view piece) {
+        if (error == 0) {
+            error = WriteAll(fd, piece);
         }
-        throw;
-    }
+        return error == 0;
+    });
     return error;
 }
 
@@ -223,9 +197,9 @@ ReplaceResult RenameWithoutReplacing(const fs::path& from, const fs::path& to, i
     return ReplaceResult::kFailed;
 }
 
-// Puts the new content into the open file `fd`; returns 0 or the first error. An exception
-// closes `fd`, removes the file created for it (when given) and goes on to the caller.
-using Fill = std::function<int(int fd, const fs::path* created)>;
+// Puts the new content into the open file `fd`; returns 0 or the first error. Its callers
+// close `fd` (and remove a temporary file) when it throws, and let the exception go on.
+using Fill = std::function<int(int fd)>;
 
 // Writes into the existing `target` as it is: devices, FIFOs and sockets take the output as
 // it comes, and renamed over they would be replaced by a file.
@@ -235,7 +209,12 @@ ReplaceResult WriteThrough(const fs::path& target, const Fill& fill, int& error)
         error = errno;
         return ReplaceResult::kFailed;
     }
-    error = fill(fd, nullptr);
+    try {
+        error = fill(fd);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
     if (close(fd) != 0 && error == 0) {
         error = errno;
     }
@@ -317,7 +296,13 @@ ReplaceResult Replace(fs::path target, const Fill& fill, const ReplaceOptions& o
             errno = 0;
         }
     }
-    error = fill(fd, &temp);
+    try {
+        error = fill(fd);
+    } catch (...) {
+        close(fd);
+        unlink(temp.c_str());
+        throw;
+    }
     if (error == 0 && options.durable && fsync(fd) != 0) {
         error = errno;
     }
@@ -352,9 +337,7 @@ ReplaceResult WriteReplacing(const fs::path& target, const Producer& produce,
 #else
     int code = 0;
     const ReplaceResult result = Replace(
-        target,
-        [&produce](int fd, const fs::path* created) { return ProduceInto(fd, produce, created); },
-        options, code);
+        target, [&produce](int fd) { return ProduceInto(fd, produce); }, options, code);
 #endif
     if (error != nullptr) {
         *error = static_cast<SystemError>(code);
@@ -363,23 +346,24 @@ ReplaceResult WriteReplacing(const fs::path& target, const Producer& produce,
 }
 
 #ifndef _WIN32
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), std::min<size_t>(bytes.size(), 1u << 30));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
 ReplaceResult WriteReplacingInto(const fs::path& target, const DescriptorProducer& produce,
                                  const ReplaceOptions& options, SystemError* error) {
     int code = 0;
-    const ReplaceResult result = Replace(
-        target,
-        [&produce](int fd, const fs::path* created) {
-            try {
-                return produce(fd);
-            } catch (...) {
-                close(fd);
-                if (created != nullptr) {
-                    unlink(created->c_str());
-                }
-                throw;
-            }
-        },
-        options, code);
+    const ReplaceResult result = Replace(target, produce, options, code);
     if (error != nullptr) {
         *error = static_cast<SystemError>(code);
     }

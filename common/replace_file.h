@@ -65,14 +65,18 @@ struct ReplaceOptions {
     TemporaryWatch* watch = nullptr;
 };
 
-// Replaces `target` with what `produce` makes. A symbolic link stays a link: the file it names
-// is replaced. A folder is never replaced (kFailed, or kExists without `overwrite`). On
-// kFailed, `error` (when given) holds the system's code. An exception from `produce` removes
-// the temporary file and goes on to the caller.
+// Replaces `target` with what `produce` makes. On POSIX a symbolic link stays a link: the file
+// it names is replaced (MoveFileExW on Windows replaces the link itself). A folder is never
+// replaced (kFailed, or kExists without `overwrite`). On kFailed, `error` (when given) holds the
+// system's code. An exception from `produce` removes the temporary file and goes on to the caller.
 ReplaceResult WriteReplacing(const std::filesystem::path& target, const Producer& produce,
                              const ReplaceOptions& options, SystemError* error = nullptr);
 
 #ifndef _WIN32
+// Writes all of `bytes` to `fd`, again after an interrupted write; returns 0 or the error code
+// (EIO for a write that takes nothing).
+int WriteAll(int fd, std::string_view bytes);
+
 // Makes the new content by writing into the open file `fd` itself, at any offsets and from
 // any threads until it returns (a temporary file is open for reading too); returns 0 or the
 // error code of a failed write.
