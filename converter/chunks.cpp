@@ -303,13 +303,13 @@ constexpr size_t kQueuedOutput = 2u << 20;
 template <class Unit, class Work>
 class ChunkWorkers {
   public:
-    // With `placed`, pieces of final HTML come to be written.
+    // When `output` places its pieces, pieces of final HTML come to be written.
     ChunkWorkers(std::vector<std::unique_ptr<Chunk<Unit>>>& chunks, unsigned threads, size_t window,
-                 Work work, FinalOutput<Unit>& output, bool placed)
+                 Work work, FinalOutput<Unit>& output)
         : window_(window), chunks_(chunks), work_(work), output_(output) {
         size_t n = std::min<size_t>(threads > 1 ? threads - 1 : 0, chunks.size() - 1);
         // The writer is one of the threads where there are three or more.
-        const bool writer = placed && n > 0;
+        const bool writer = output.Placed() && n > 0;
         if (writer && n > 1 && n == threads - 1) {
             --n;
         }
@@ -348,14 +348,21 @@ class ChunkWorkers {
             }
         }
     }
-    // A piece to write. When the writer lags behind, waits until it has caught up, so that
-    // the HTML waiting to be written stays within a few megabytes.
+    // A piece to write. When the writing lags behind, waits until it has caught up (or, with
+    // no writer thread, writes here), so that the HTML waiting to be written stays within a
+    // few megabytes.
     void Place(PlacedPiece<Unit>&& piece) {
         threads::Lock lock(mutex_);
         queued_ += piece.buffer.size() - piece.skip;
         pieces_.push_back(std::move(piece));
         (writer_ ? forWriter_ : forWorkers_).NotifyAll();
-        forMerge_.WaitUntil(lock, [&] { return !writer_ || queued_ <= kQueuedOutput; });
+        while (queued_ > kQueuedOutput) {
+            if (Writable()) {
+                WriteFirst();
+            } else {
+                forMerge_.WaitUntil(lock, [&] { return queued_ <= kQueuedOutput || Writable(); });
+            }
+        }
     }
     // Returns once every piece handed in is written.
     void WriteAll() {
@@ -528,8 +535,7 @@ Text<Unit> ConvertInChunks(const DocumentSettings<Unit>& settings, const Documen
     }
     {
         auto work = [&](size_t i) { RunChunk(settings, pieces, *chunks[i], buffers); };
-        ChunkWorkers<Unit, decltype(work)> workers(chunks, threads, window, work, output,
-                                                   output.Placed());
+        ChunkWorkers<Unit, decltype(work)> workers(chunks, threads, window, work, output);
         output.SetPlace([&workers](PlacedPiece<Unit>&& piece) { workers.Place(std::move(piece)); });
         struct {
             const Unit* limit;
