@@ -62,9 +62,9 @@ class FileWriter {
 #else
             const ssize_t n = write(fd_, piece.data(), piece.size());
 #endif
-            if (n < 0) {
-                if (errno != EINTR) {
-                    Fail(errno);
+            if (n <= 0) {
+                if (n == 0 || errno != EINTR) {
+                    Fail(n == 0 ? EIO : errno);  // a write that takes nothing would repeat forever
                 }
                 continue;
             }
@@ -75,9 +75,9 @@ class FileWriter {
     void WriteAt(uint64_t at, std::string_view piece) {
         while (!piece.empty() && error_.load(std::memory_order_relaxed) == 0) {
             const ssize_t n = pwrite(fd_, piece.data(), piece.size(), static_cast<off_t>(at));
-            if (n < 0) {
-                if (errno != EINTR) {
-                    Fail(errno);
+            if (n <= 0) {
+                if (n == 0 || errno != EINTR) {
+                    Fail(n == 0 ? EIO : errno);  // a write that takes nothing would repeat forever
                 }
                 continue;
             }

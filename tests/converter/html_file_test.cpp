@@ -95,6 +95,12 @@ TEST_F(HtmlFile, PiecesAtTheirPlacesAfterWhatTheFileHeld) {
         EXPECT_TRUE(ReadAll(path) == before + whole + "\n") << threads << " threads";
         EXPECT_TRUE(ConvertRtfToHtmlFromUtf8File(doc, options, path.string()) == whole.size());
         EXPECT_TRUE(ReadAll(path) == whole) << threads << " threads, by name";
+        // A file opened for appending ignores offsets: the pieces go to it in order.
+        const int appending = open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(appending, 0);
+        EXPECT_EQ(ConvertRtfToHtmlFile(doc, options, appending), whole.size()) << threads;
+        close(appending);
+        EXPECT_TRUE(ReadAll(path) == whole + whole) << threads << " threads, appending";
     }
 }
 
