@@ -326,7 +326,7 @@ inline size_t ControlWordLengthInPlace(const char* p, size_t n, uint8_t* letters
     }
     size_t j = 1 + static_cast<size_t>(std::countr_zero(~letterMask));
     *letters = static_cast<uint8_t>(j - 1);
-    const auto digit = [&](size_t i) { return i < n && p[i] >= '0' && p[i] <= '9'; };
+    const auto digit = [&](size_t i) { return i < n && text::IsDigit(p[i]); };
     if (j + 1 < n && (p[j] == '-' || p[j] == '+') && digit(j + 1)) {
         ++j;
     }

@@ -37,6 +37,9 @@ inline constexpr std::string_view kClosingTagTexts[kCodeTagCount] = {
     "</b>",    "</i>", "</u>", "</s>", "</sup>", "</sub>", "</font>", "</li>", "</td></tr></table>",
     "</table>"};
 
+static_assert(kClosingTagTexts[kCodeTagCount - 1] == "</table>",
+              "one closing tag for each CodeTag, in the order of the enumeration");
+
 inline std::string_view ClosingTagText(CodeTag tag) {
     return kClosingTagTexts[static_cast<int>(tag)];
 }

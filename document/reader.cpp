@@ -2516,8 +2516,7 @@ size_t GroupDepthBound(std::string_view bytes) {
     // byte after each backslash is escaped. Other words go brace by brace and escape by escape.
     const bool binary = scan::FindText(bytes, std::string_view("\\bin")) != std::string_view::npos;
     constexpr size_t kBlock = 64 * 64;
-    uint64_t opens[kBlock / 64];
-    uint64_t closes[kBlock / 64];
+    uint64_t braces[kBlock / 64];
     uint64_t backslashes[kBlock / 64];
     size_t depth = 0;
     size_t deepest = 0;
@@ -2532,8 +2531,7 @@ size_t GroupDepthBound(std::string_view bytes) {
     while (pos < size) {
         const size_t base = pos;
         const size_t end = base + std::min(kBlock, size - base);
-        scan::MatchMasks(bytes.data() + base, bytes.data() + end, scan::CharSet{'{'}, opens);
-        scan::MatchMasks(bytes.data() + base, bytes.data() + end, scan::CharSet{'}'}, closes);
+        scan::MatchMasks(bytes.data() + base, bytes.data() + end, scan::CharSet{'{', '}'}, braces);
         scan::MatchMasks(bytes.data() + base, bytes.data() + end, scan::CharSet{'\\'}, backslashes);
         for (size_t k = 0; base + 64 * k < end; ++k) {
             const size_t start = base + 64 * k;
@@ -2547,15 +2545,14 @@ size_t GroupDepthBound(std::string_view bytes) {
                 b &= ~carried;
                 if ((b & (b << 1)) == 0) {
                     const uint64_t escaped = (b << 1) | carried;
-                    for (uint64_t m = (opens[k] | closes[k]) & ~escaped; m != 0; m &= m - 1) {
+                    for (uint64_t m = (braces[k]) & ~escaped; m != 0; m &= m - 1) {
                         brace(data[start + static_cast<size_t>(std::countr_zero(m))]);
                     }
                     pos = stop + static_cast<size_t>(b >> 63);
                     continue;
                 }
             }
-            for (uint64_t m = opens[k] | closes[k] | backslashes[k]; m != 0 && pos < stop;
-                 m &= m - 1) {
+            for (uint64_t m = braces[k] | backslashes[k]; m != 0 && pos < stop; m &= m - 1) {
                 const size_t at = start + static_cast<size_t>(std::countr_zero(m));
                 if (at < pos) {
                     continue;  // inside an escape
